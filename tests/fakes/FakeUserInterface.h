@@ -1,0 +1,79 @@
+#pragma once
+// A window that only records: the state the operations leave, and a log of every call in order.
+
+#include "app/UserInterface.h"
+#include <deque>
+#include <string>
+#include <vector>
+
+struct FakeFileEntry {
+    std::string caption;
+    int image;
+    friend bool operator==(const FakeFileEntry&, const FakeFileEntry&) = default;
+};
+
+class FakeUserInterface : public UserInterface {
+public:
+    // State as a person would see it.
+    std::string status = "...";
+    bool patchEnabled = true;
+    bool listColorMatched = false;
+    std::vector<FakeFileEntry> entries;
+    std::vector<std::string> output;
+    // One entry per call, e.g. "SetStatus(Ready)", "PumpMessages", "ConfirmYesNo(...)".
+    std::vector<std::string> calls;
+    // Answers for ConfirmYesNo, taken in order; false once they run out.
+    std::deque<bool> answers;
+    // Hook run inside PumpMessages (e.g. a second click waiting in the queue).
+    void (*onPump)(FakeUserInterface&) = nullptr;
+
+    void SetStatus(const std::string& text) override {
+        status = text;
+        calls.push_back("SetStatus(" + text + ")");
+    }
+    void MatchListColor() override {
+        listColorMatched = true;
+        calls.push_back("MatchListColor");
+    }
+    void AddFileEntry(const std::string& caption, int image) override {
+        entries.push_back({caption, image});
+        calls.push_back("AddFileEntry(" + caption + "," + std::to_string(image) + ")");
+    }
+    int FileEntryCount() const override { return static_cast<int>(entries.size()); }
+    int FileEntryImage(int index) const override { return entries.at(index).image; }
+    std::string FileEntryCaption(int index) const override { return entries.at(index).caption; }
+    void SetPatchEnabled(bool enabled) override {
+        patchEnabled = enabled;
+        calls.push_back(std::string("SetPatchEnabled(") + (enabled ? "true" : "false") + ")");
+    }
+    void ClearOutput() override {
+        output.clear();
+        calls.push_back("ClearOutput");
+    }
+    void ShowOutput(const LineList& lines) override {
+        output = lines.Lines();
+        calls.push_back("ShowOutput(" + std::to_string(lines.LineCount()) + ")");
+    }
+    bool ConfirmYesNo(const std::string& message) override {
+        calls.push_back("ConfirmYesNo(" + message + ")");
+        if (answers.empty())
+            return false;
+        bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void ShowErrorBox(const std::string& text, const std::string& caption) override {
+        calls.push_back("ShowErrorBox(" + text + "," + caption + ")");
+    }
+    void PumpMessages() override {
+        calls.push_back("PumpMessages");
+        if (onPump) {
+            auto hook = onPump;
+            onPump = nullptr;
+            hook(*this);
+        }
+    }
+    void ReportError(const std::string& message) override {
+        calls.push_back("ReportError(" + message + ")");
+    }
+};
