@@ -8,7 +8,7 @@
 enum FileImage : int { ImageBlank = 0, ImageMissing = 1, ImageFound = 2 };
 
 class UserInterface {
-public:
+  public:
     virtual ~UserInterface() = default;
 
     virtual void SetStatus(const std::string& text) = 0;

@@ -5,7 +5,7 @@
 #include <string>
 
 class PatchServices {
-public:
+  public:
     virtual ~PatchServices() = default;
     virtual void LoadLines(LineList& list, const std::string& path) = 0;
     virtual void SaveLines(const LineList& list, const std::string& path) = 0;

@@ -6,38 +6,38 @@
 #include <string>
 
 class QuillmendError : public std::exception {
-public:
+  public:
     explicit QuillmendError(std::string message) : message_(std::move(message)) {}
     const char* what() const noexcept override { return message_.c_str(); }
     const std::string& Message() const { return message_; }
 
-private:
+  private:
     std::string message_;
 };
 
 class EFOpenError : public QuillmendError {
-public:
+  public:
     // "Datei <full path> kann nicht geöffnet werden. <system text>"
     EFOpenError(const std::string& fullPath, const std::string& systemText);
 };
 
 class EFCreateError : public QuillmendError {
-public:
+  public:
     // "Datei "<full path>" kann nicht erstellt werden. <system text>"
     EFCreateError(const std::string& fullPath, const std::string& systemText);
 };
 
 class EWriteError : public QuillmendError {
-public:
+  public:
     EWriteError();
 };
 
 class EStringListError : public QuillmendError {
-public:
+  public:
     explicit EStringListError(int index);
 };
 
 class ERegistryException : public QuillmendError {
-public:
+  public:
     using QuillmendError::QuillmendError;
 };

@@ -7,6 +7,3 @@ using LeadByteRule = bool (*)(unsigned char byte);
 bool SystemLeadByte(unsigned char byte);
 // No double-byte characters at all.
 bool NoLeadByte(unsigned char byte);
-
-// Whether the byte at index (0-based) is the second byte of a double-byte character.
-bool IsTrailByteAt(const char* text, int index, LeadByteRule isLeadByte);

@@ -5,7 +5,7 @@
 #include <vector>
 
 class LineList {
-public:
+  public:
     LineList() = default;
     explicit LineList(std::vector<std::string> lines) : lines_(std::move(lines)) {}
 
@@ -23,7 +23,7 @@ public:
 
     friend bool operator==(const LineList&, const LineList&) = default;
 
-private:
+  private:
     void CheckIndex(int index) const;
     std::vector<std::string> lines_;
 };

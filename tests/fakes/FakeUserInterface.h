@@ -13,7 +13,7 @@ struct FakeFileEntry {
 };
 
 class FakeUserInterface : public UserInterface {
-public:
+  public:
     // State as a person would see it.
     std::string status = "...";
     bool patchEnabled = true;

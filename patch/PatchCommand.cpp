@@ -1,0 +1,64 @@
+#include "patch/PatchCommand.h"
+#include "patch/PatchSite.h"
+#include "text/PathParts.h"
+#include "text/TextFunctions.h"
+
+std::string CompilerParameters(const std::string& sourceFile, const std::string& unitFile) {
+    const std::string unitFolder = FolderPart(unitFile);
+    std::string parameters = "\"" + sourceFile + "\" -Q -H -n";
+    // Unquoted, a folder with a blank (the default "C:\Program Files\...") would reach the compiler
+    // as two arguments. Quoted, its trailing backslash must go: \" would escape the closing quote.
+    if (unitFolder.find_first_of(" \t") != std::string::npos) {
+        std::string folder = unitFolder;
+        if (!folder.empty() && folder.back() == '\\')
+            folder.pop_back();
+        return parameters + "\"" + folder + "\"";
+    }
+    return parameters + unitFolder;
+}
+
+void BitBtn1Click(UserInterface& ui, PatchServices& services, const InstallPaths& paths) {
+    // The working list lives on the stack, so it is released on every path, errors included.
+    LineList working;
+    bool changed = false;
+
+    ui.SetStatus("");
+    ui.ClearOutput();
+    ui.PumpMessages();
+
+    services.LoadLines(working, paths.SourceFile);
+
+    const PatchSite site = LocatePatchSite(working);
+    switch (site.State) {
+    case PatchState::NotPatched:
+        changed = true;
+        ui.SetStatus(ui.FileEntryCaption(0) + " patched...");
+        ApplyPatch(working, site);
+        break;
+    case PatchState::Patched:
+        if (ui.ConfirmYesNo(ConfirmRemoveText)) {
+            RemovePatch(working, site);
+            changed = true;
+            ui.SetStatus("patch removed from " + ui.FileEntryCaption(0) + "...");
+        } else {
+            ui.SetStatus("patch not removed");
+        }
+        break;
+    case PatchState::Unconfirmed:
+        ui.SetStatus("Version not confirmed!");
+        break;
+    }
+
+    if (changed) {
+        services.SaveLines(working, paths.SourceFile);
+        ui.PumpMessages();
+    }
+    working.ClearLines();
+    if (changed) {
+        services.RunCaptured(FolderPart(paths.SourceFile), paths.CompilerFile,
+                             CompilerParameters(paths.SourceFile, paths.UnitFile), working);
+    }
+    if (working.LineCount() >= 1)
+        working.SetLine(0, ReplaceAll(working.LineAt(0), "\x81", "\xFC"));
+    ui.ShowOutput(working);
+}

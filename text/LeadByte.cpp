@@ -1,0 +1,5 @@
+#include "text/LeadByte.h"
+
+bool NoLeadByte(unsigned char) {
+    return false;
+}
