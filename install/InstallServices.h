@@ -6,7 +6,7 @@
 #include <string>
 
 class InstallServices {
-public:
+  public:
     virtual ~InstallServices() = default;
     // A registry access rooted at HKEY_LOCAL_MACHINE, no key open yet.
     virtual std::unique_ptr<RegistryAccess> CreateRegistry() = 0;

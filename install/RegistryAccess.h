@@ -5,16 +5,18 @@
 #include <string>
 
 class RegistryAccess {
-public:
+  public:
     virtual ~RegistryAccess() = default;
     // Opens the key with the rights to query, enumerate and read its security, and closes it again.
     virtual bool KeyExists(const std::string& key) = 0;
-    // Opens the key for reading, never creating it; a failure leaves no key open and is not reported.
+    // Opens the key for reading, never creating it; a failure leaves no key open and is not
+    // reported.
     virtual void OpenKey(const std::string& key) = 0;
     // False when no key is open.
     virtual bool ValueExists(const std::string& name) = 0;
     // Size query failed or size 0: empty text. Read failed: ERegistryException "Fehler beim Holen
-    // der Daten für '<name>'". Not REG_SZ/REG_EXPAND_SZ: ERegistryException "Ungültiger Datentyp für
+    // der Daten für '<name>'". Not REG_SZ/REG_EXPAND_SZ: ERegistryException "Ungültiger Datentyp
+    // für
     // '<name>'". Otherwise the data up to its first NUL, environment references unexpanded.
     virtual std::string ReadText(const std::string& name) = 0;
 };

@@ -1,0 +1,198 @@
+#include "install/Registry_win.h"
+
+#include "text/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <aclapi.h>
+
+#include <optional>
+
+namespace {
+
+std::string UniqueName() {
+    return std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount());
+}
+
+// A throwaway key under the given root, created in the same view the class reads, removed again.
+class ScratchKey {
+  public:
+    ScratchKey(HKEY root, const std::string& parent, REGSAM view = KEY_WOW64_32KEY)
+        : root_(root), parent_(parent), view_(view), path_(parent + "\\" + UniqueName()) {
+        status_ = RegCreateKeyExA(root_, path_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_ALL_ACCESS | view_, nullptr, &key_, nullptr);
+    }
+    ~ScratchKey() {
+        if (key_ != nullptr)
+            RegCloseKey(key_);
+        HKEY parentKey = nullptr;
+        if (RegOpenKeyExA(root_, parent_.c_str(), 0, KEY_ALL_ACCESS | view_, &parentKey) ==
+            ERROR_SUCCESS) {
+            std::string leaf = path_.substr(parent_.size() + 1);
+            RegDeleteTreeA(parentKey, leaf.c_str());
+            RegCloseKey(parentKey);
+        }
+        // Only goes when no other run still uses it.
+        RegDeleteKeyExA(root_, parent_.c_str(), view_, 0);
+    }
+    bool Created() const { return status_ == ERROR_SUCCESS; }
+    LONG Status() const { return status_; }
+    const std::string& Path() const { return path_; }
+    LONG Set(const std::string& name, DWORD type, const std::string& data) {
+        return RegSetValueExA(key_, name.c_str(), 0, type,
+                              reinterpret_cast<const BYTE*>(data.data()),
+                              static_cast<DWORD>(data.size()));
+    }
+
+  private:
+    HKEY root_;
+    std::string parent_;
+    REGSAM view_;
+    std::string path_;
+    HKEY key_ = nullptr;
+    LONG status_ = ERROR_SUCCESS;
+};
+
+const char* const TestParent = "Software\\QuillmendTest";
+
+TEST(Win32Registry, ReadTextByTypeAndData) {
+    const std::string data4("\x2A\x00\x00\x00", 4);
+    struct {
+        const char* name;
+        const char* valueName;
+        DWORD type;
+        std::string data;
+        std::optional<std::string> text; // nothing: an error is expected
+        std::string error;
+    } cases[] = {
+        {"string", "RootDir", REG_SZ, std::string("C:\\BDS\\3.0\\\0", 12), "C:\\BDS\\3.0\\", ""},
+        {"string stored without its closing NUL", "RootDir", REG_SZ, "C:\\BDS", "C:\\BDS", ""},
+        {"expandable string stays unexpanded", "RootDir", REG_EXPAND_SZ,
+         std::string("%SystemRoot%\\BDS\0", 17), "%SystemRoot%\\BDS", ""},
+        {"text ends at the first NUL", "RootDir", REG_SZ, std::string("C:\\A\0B\\C\0", 9), "C:\\A",
+         ""},
+        {"8-bit bytes come back as stored", "RootDir", REG_SZ,
+         std::string("C:\\Programme\\B\xFCro\0", 18), "C:\\Programme\\B\xFCro", ""},
+        {"string of size 0", "RootDir", REG_SZ, "", "", ""},
+        {"number with data", "RootDir", REG_DWORD, data4, std::nullopt,
+         "Ung\xFCltiger Datentyp f\xFCr 'RootDir'"},
+        {"the value's own name in the message", "Version", REG_DWORD, data4, std::nullopt,
+         "Ung\xFCltiger Datentyp f\xFCr 'Version'"},
+        {"binary with data", "RootDir", REG_BINARY, "C:\\", std::nullopt,
+         "Ung\xFCltiger Datentyp f\xFCr 'RootDir'"},
+        {"multi-string", "RootDir", REG_MULTI_SZ, std::string("C:\\\0D:\\\0\0", 9), std::nullopt,
+         "Ung\xFCltiger Datentyp f\xFCr 'RootDir'"},
+        {"binary without data reads as empty", "RootDir", REG_BINARY, "", "", ""},
+        {"number without data reads as empty", "RootDir", REG_DWORD, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchKey scratch(HKEY_CURRENT_USER, TestParent);
+        ASSERT_TRUE(scratch.Created()) << "RegCreateKeyExA gave " << scratch.Status();
+        ASSERT_EQ(scratch.Set(c.valueName, c.type, c.data), ERROR_SUCCESS);
+
+        Win32Registry registry(HKEY_CURRENT_USER);
+        EXPECT_TRUE(registry.KeyExists(scratch.Path()));
+        registry.OpenKey(scratch.Path());
+        EXPECT_TRUE(registry.ValueExists(c.valueName));
+        std::optional<std::string> text;
+        std::string error;
+        try {
+            text = registry.ReadText(c.valueName);
+        } catch (const ERegistryException& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(Win32Registry, AbsentValueAndAbsentKey) {
+    ScratchKey scratch(HKEY_CURRENT_USER, TestParent);
+    ASSERT_TRUE(scratch.Created()) << "RegCreateKeyExA gave " << scratch.Status();
+    ASSERT_EQ(scratch.Set("Other", REG_SZ, std::string("x\0", 2)), ERROR_SUCCESS);
+    const std::string absentKey = scratch.Path() + "\\Absent";
+    {
+        Win32Registry registry(HKEY_CURRENT_USER);
+        registry.OpenKey(scratch.Path());
+        EXPECT_FALSE(registry.ValueExists("RootDir"));
+        EXPECT_EQ(registry.ReadText("RootDir"), "");
+        EXPECT_TRUE(registry.ValueExists("Other"));
+    }
+    {
+        Win32Registry registry(HKEY_CURRENT_USER);
+        EXPECT_FALSE(registry.KeyExists(absentKey));
+        // Never created by the open, and nothing is open afterwards.
+        registry.OpenKey(absentKey);
+        EXPECT_FALSE(registry.ValueExists("Other"));
+        EXPECT_EQ(registry.ReadText("Other"), "");
+        EXPECT_FALSE(registry.KeyExists(absentKey));
+    }
+    {
+        Win32Registry registry(HKEY_CURRENT_USER);
+        EXPECT_FALSE(registry.ValueExists("Other")) << "no key opened yet";
+    }
+}
+
+// A key the user may read but not write, as HKEY_LOCAL_MACHINE is for a standard user.
+TEST(Win32Registry, ReadsAKeyThatMayNotBeWritten) {
+    ScratchKey scratch(HKEY_CURRENT_USER, TestParent);
+    ASSERT_TRUE(scratch.Created()) << "RegCreateKeyExA gave " << scratch.Status();
+    ASSERT_EQ(scratch.Set("RootDir", REG_SZ, std::string("C:\\BDS\0", 7)), ERROR_SUCCESS);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, scratch.Path().c_str(), 0,
+                            WRITE_DAC | KEY_WOW64_32KEY, &key),
+              ERROR_SUCCESS);
+    char everyone[] = "EVERYONE";
+    EXPLICIT_ACCESSA readOnly = {};
+    readOnly.grfAccessPermissions = KEY_READ | DELETE | WRITE_DAC;
+    readOnly.grfAccessMode = SET_ACCESS;
+    readOnly.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+    readOnly.Trustee.ptstrName = everyone;
+    PACL acl = nullptr;
+    ASSERT_EQ(SetEntriesInAclA(1, &readOnly, nullptr, &acl), static_cast<DWORD>(ERROR_SUCCESS));
+    DWORD set = SetSecurityInfo(key, SE_REGISTRY_KEY,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, acl, nullptr);
+    LocalFree(acl);
+    RegCloseKey(key);
+    ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+
+    HKEY writable = nullptr;
+    LONG full = RegOpenKeyExA(HKEY_CURRENT_USER, scratch.Path().c_str(), 0,
+                              KEY_ALL_ACCESS | KEY_WOW64_32KEY, &writable);
+    if (full == ERROR_SUCCESS) {
+        RegCloseKey(writable);
+        GTEST_SKIP() << "this system grants full access despite the read-only rights";
+    }
+
+    Win32Registry registry(HKEY_CURRENT_USER);
+    EXPECT_TRUE(registry.KeyExists(scratch.Path()));
+    registry.OpenKey(scratch.Path());
+    EXPECT_TRUE(registry.ValueExists("RootDir"));
+    EXPECT_EQ(registry.ReadText("RootDir"), "C:\\BDS");
+}
+
+TEST(Win32Registry, LooksInThe32BitViewOfTheLocalMachine) {
+    ScratchKey scratch(HKEY_LOCAL_MACHINE, "SOFTWARE\\QuillmendTest");
+    if (scratch.Status() == ERROR_ACCESS_DENIED)
+        GTEST_SKIP() << "HKEY_LOCAL_MACHINE is not writable for this user";
+    ASSERT_TRUE(scratch.Created()) << "RegCreateKeyExA gave " << scratch.Status();
+    ASSERT_EQ(scratch.Set("RootDir", REG_SZ, std::string("C:\\Program Files\\BDS\\3.0\\\0", 26)),
+              ERROR_SUCCESS);
+
+    Win32Registry registry(HKEY_LOCAL_MACHINE);
+    EXPECT_TRUE(registry.KeyExists(scratch.Path()));
+    registry.OpenKey(scratch.Path());
+    EXPECT_TRUE(registry.ValueExists("RootDir"));
+    EXPECT_EQ(registry.ReadText("RootDir"), "C:\\Program Files\\BDS\\3.0\\");
+
+#ifdef _WIN64
+    // The key lives only where a 32-bit program writes; the native view of this process lacks it.
+    Win32Registry nativeView(HKEY_LOCAL_MACHINE, 0);
+    EXPECT_FALSE(nativeView.KeyExists(scratch.Path()));
+#endif
+}
+
+} // namespace
