@@ -52,19 +52,25 @@ ProgramDriver::ProgramDriver(const std::string& exePath, const std::string& curr
         return;
     }
     processId_ = process_.dwProcessId;
+}
+
+bool ProgramDriver::WaitForMainWindow(DWORD timeoutMs) {
+    if (!process_.hProcess)
+        return false;
     const DWORD start = GetTickCount();
     while (!(main_ = FindMainWindow(processId_))) {
         if (WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0) {
             error_ = "the program ended before its window showed";
-            return;
+            return false;
         }
-        if (GetTickCount() - start > 30000) {
-            error_ = "no visible window after 30 s";
-            return;
+        if (GetTickCount() - start > timeoutMs) {
+            error_ = "no visible window after " + std::to_string(timeoutMs) + " ms";
+            return false;
         }
         Sleep(50);
     }
     Settle();
+    return true;
 }
 
 ProgramDriver::ProgramDriver() {
@@ -83,6 +89,11 @@ ProgramDriver::ProgramDriver() {
 }
 
 ProgramDriver::~ProgramDriver() {
+    // A program this driver started must not outlive it (a failed test stops half-way).
+    if (process_.hThread && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_.hProcess, 255);
+        WaitForSingleObject(process_.hProcess, 5000);
+    }
     if (process_.hProcess)
         CloseHandle(process_.hProcess);
     if (process_.hThread)
@@ -95,9 +106,15 @@ HWND ProgramDriver::Control(int id) const {
     return GetDlgItem(main_, id);
 }
 
-std::string ProgramDriver::Status() const { return WindowText(Control(IdLabel1)); }
-std::string ProgramDriver::Output() const { return WindowText(Control(IdMemo1)); }
-bool ProgramDriver::PatchEnabled() const { return IsWindowEnabled(Control(IdBitBtn1)) != FALSE; }
+std::string ProgramDriver::Status() const {
+    return WindowText(Control(IdLabel1));
+}
+std::string ProgramDriver::Output() const {
+    return WindowText(Control(IdMemo1));
+}
+bool ProgramDriver::PatchEnabled() const {
+    return IsWindowEnabled(Control(IdBitBtn1)) != FALSE;
+}
 
 std::vector<ListEntry> ProgramDriver::Entries() const {
     // The list view's items live in the other process: read them through memory lent there.
@@ -127,7 +144,9 @@ std::vector<ListEntry> ProgramDriver::Entries() const {
     return entries;
 }
 
-void ProgramDriver::ClickPatch() { PostMessageA(Control(IdBitBtn1), BM_CLICK, 0, 0); }
+void ProgramDriver::ClickPatch() {
+    PostMessageA(Control(IdBitBtn1), BM_CLICK, 0, 0);
+}
 
 HWND ProgramDriver::WaitForWindow(const std::string& caption, DWORD timeoutMs) const {
     struct Search {
@@ -178,8 +197,8 @@ bool ProgramDriver::HasIcon(HWND dialog) {
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         char cls[64] = {};
         GetClassNameA(child, cls, sizeof cls);
-        if (lstrcmpiA(cls, "Static") == 0 && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
-            IsWindowVisible(child))
+        if (lstrcmpiA(cls, "Static") == 0 &&
+            (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child))
             return true;
     }
     return false;
@@ -197,17 +216,23 @@ bool ProgramDriver::WaitGone(HWND window, DWORD timeoutMs) {
 
 void ProgramDriver::Settle() const {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
+    if (main_)
+        SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
     if (process_.hProcess)
         WaitForInputIdle(process_.hProcess, 5000);
 }
 
 DWORD ProgramDriver::Close(DWORD timeoutMs) {
-    if (!main_ || !process_.hProcess)
+    if (!process_.hProcess)
         return STILL_ACTIVE;
-    PostMessageA(main_, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0)
+    if (main_)
+        PostMessageA(main_, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+        // Leave nothing running behind a failed test.
+        TerminateProcess(process_.hProcess, 255);
+        WaitForSingleObject(process_.hProcess, 5000);
         return STILL_ACTIVE;
+    }
     DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(process_.hProcess, &code);
     return code;

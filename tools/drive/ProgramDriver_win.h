@@ -1,10 +1,10 @@
 #pragma once
-// Drives a running quillmend.exe from another process, as a person (or a screen reader) would: finds
-// its window by title, reads its controls, clicks, and answers its prompts and boxes.
+// Drives a running quillmend.exe from another process, as a person (or a screen reader) would:
+// finds its window by title, reads its controls, clicks, and answers its prompts and boxes.
 
-#include <windows.h>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 struct ListEntry {
     std::string caption;
@@ -13,9 +13,9 @@ struct ListEntry {
 };
 
 class ProgramDriver {
-public:
-    // Starts the program in the given current folder and waits for its main window to be visible.
-    // On failure, Ok() is false and Error() says why.
+  public:
+    // Starts the program in the given current folder; WaitForMainWindow() then waits for its
+    // window.
     ProgramDriver(const std::string& exePath, const std::string& currentFolder);
     // Attaches to a program already running (found by its window title).
     ProgramDriver();
@@ -23,6 +23,8 @@ public:
     ProgramDriver(const ProgramDriver&) = delete;
     ProgramDriver& operator=(const ProgramDriver&) = delete;
 
+    // Waits for the main window to be visible. On failure, Error() says why.
+    bool WaitForMainWindow(DWORD timeoutMs = 30000);
     bool Ok() const { return main_ != nullptr; }
     const std::string& Error() const { return error_; }
     HWND Main() const { return main_; }
@@ -58,7 +60,7 @@ public:
     // Closes the main window and waits for the process; its exit code, or STILL_ACTIVE on timeout.
     DWORD Close(DWORD timeoutMs = 15000);
 
-private:
+  private:
     HWND Control(int id) const;
 
     PROCESS_INFORMATION process_{};

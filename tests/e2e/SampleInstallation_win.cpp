@@ -1,0 +1,124 @@
+#include "e2e/SampleInstallation_win.h"
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+namespace {
+
+std::string BinFolder() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder = path;
+    return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
+std::string WindowsPath(const std::string& path) {
+    // The build's Linux paths are reached through drive Z: under Wine.
+    if (path.empty() || path[0] != '/')
+        return path;
+    std::string result = "Z:" + path;
+    for (char& c : result)
+        if (c == '/')
+            c = '\\';
+    return result;
+}
+
+void MakeFolders(const std::string& path) {
+    for (size_t i = 3; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '\\')
+            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+}
+
+void RemoveTree(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string path = folder + name;
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path + "\\");
+            else
+                DeleteFileA(path.c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+const char* InstallKeyPath = "SOFTWARE\\Borland\\BDS\\3.0";
+
+} // namespace
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool PathExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string SampleUnitBytes() {
+    return ReadFileBytes(WindowsPath(QUILLMEND_SAMPLE_UNIT));
+}
+
+SampleInstallation::SampleInstallation(const std::string& rootName) {
+    static int counter = 0;
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    base_ = std::string(temp) + "qm-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(++counter) + "\\";
+    root_ = base_ + rootName + "\\";
+    work_ = base_ + "work\\";
+    MakeFolders(root_ + "source\\Win32\\vcl");
+    MakeFolders(root_ + "lib");
+    MakeFolders(root_ + "bin");
+    MakeFolders(work_);
+    const std::string sample = SampleUnitBytes();
+    EXPECT_FALSE(sample.empty()) << "sample unit not readable: " << QUILLMEND_SAMPLE_UNIT;
+    WriteFileBytes(SourceFile(), sample);
+    WriteFileBytes(UnitFile(), "placeholder\r\n");
+    EXPECT_TRUE(
+        CopyFileA((BinFolder() + "standin_dcc32.exe").c_str(), CompilerFile().c_str(), FALSE))
+        << "cannot copy the stand-in compiler, error " << GetLastError();
+}
+
+SampleInstallation::~SampleInstallation() {
+    DeleteInstallKey();
+    RemoveTree(base_);
+}
+
+std::string SampleInstallation::Program() const {
+    return BinFolder() + "quillmend.exe";
+}
+
+void SampleInstallation::PointRegistryHere() const {
+    SetRootDir(REG_SZ, root_.c_str(), static_cast<DWORD>(root_.size() + 1));
+}
+
+void SampleInstallation::SetRootDir(DWORD type, const void* data, DWORD size) {
+    HKEY key = nullptr;
+    LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, InstallKeyPath, 0, nullptr, 0,
+                                  KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr);
+    ASSERT_EQ(result, ERROR_SUCCESS) << "cannot create the install key in the test prefix";
+    result = RegSetValueExA(key, "RootDir", 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+    ASSERT_EQ(result, ERROR_SUCCESS);
+}
+
+void SampleInstallation::DeleteInstallKey() {
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, InstallKeyPath, KEY_WOW64_32KEY, 0);
+}
+
+void SampleInstallation::SetCompilerSettings(const std::string& settings) const {
+    WriteFileBytes(root_ + "bin\\standin.ini", settings);
+}
