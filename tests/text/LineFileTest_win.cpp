@@ -1,0 +1,351 @@
+#include "text/LineFile.h"
+
+#include "TempFolder_win.h"
+#include "text/Errors.h"
+#include "text/SystemErrorText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string OpenErrorText(const std::string& fullPath, DWORD code) {
+    return "Datei " + fullPath +
+           " kann nicht ge\xF6"
+           "ffnet werden. " +
+           SystemErrorText(code);
+}
+
+std::string CreateErrorText(const std::string& fullPath, DWORD code) {
+    return "Datei \"" + fullPath + "\" kann nicht erstellt werden. " + SystemErrorText(code);
+}
+
+std::string AllHighBytes() {
+    std::string bytes;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        bytes += static_cast<char>(b);
+    return bytes;
+}
+
+// Runs an operation expected to fail with error type E and gives its message ("<no error>" when it
+// passed, "<other error: ...>" when another error came out).
+template <typename E, typename Operation> std::string FailureText(Operation operation) {
+    try {
+        operation();
+    } catch (const E& error) {
+        return error.Message();
+    } catch (const std::exception& other) {
+        return std::string("<other error: ") + other.what() + ">";
+    }
+    return "<no error>";
+}
+
+class LineFileTest : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(folder.Created()) << folder.Path(); }
+    TempFolder folder;
+};
+
+struct RoundTripCase {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+    std::string saved;
+};
+
+const RoundTripCase roundTripCases[] = {
+    {"CR LF", "unit A;\r\n\r\nend.\r\n", {"unit A;", "", "end."}, "unit A;\r\n\r\nend.\r\n"},
+    {"lone CR", "a\rb\r", {"a", "b"}, "a\r\nb\r\n"},
+    {"lone LF", "a\nb\n", {"a", "b"}, "a\r\nb\r\n"},
+    {"LF CR is two breaks", "a\n\rb\r\n", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+    {"NUL cuts the rest of the file",
+     std::string("ab\r\ncd\0ef\r\ngh", 13),
+     {"ab", "cd"},
+     "ab\r\ncd\r\n"},
+    {"NUL as first byte", std::string("\0abc\r\n", 6), {}, ""},
+    {"no final break", "begin\r\nend", {"begin", "end"}, "begin\r\nend\r\n"},
+    {"empty file", "", {}, ""},
+    {"CR LF only", "\r\n", {""}, "\r\n"},
+    {"UTF-8 byte order mark kept",
+     "\xEF\xBB\xBFunit B;\r\n",
+     {"\xEF\xBB\xBFunit B;"},
+     "\xEF\xBB\xBFunit B;\r\n"},
+    {"bytes 0x80 to 0xFF", AllHighBytes() + "\n", {AllHighBytes()}, AllHighBytes() + "\r\n"},
+};
+
+TEST_F(LineFileTest, LoadsAndSavesByteForByte) {
+    for (const RoundTripCase& c : roundTripCases) {
+        const std::string source = folder / "source.pas";
+        const std::string fresh = folder / "fresh.pas";
+        ASSERT_TRUE(WriteBytes(source, c.bytes)) << c.name;
+
+        LineList list(Lines{"left over from before"});
+        LoadLines(list, source);
+        EXPECT_EQ(list.Lines(), c.lines) << c.name;
+
+        SaveLines(list, fresh);
+        EXPECT_EQ(ReadBytes(fresh), c.saved) << c.name << ": saved to a new file";
+        SaveLines(list, source);
+        EXPECT_EQ(ReadBytes(source), c.saved) << c.name << ": saved over the original";
+        EXPECT_EQ(folder.Entries(), (Lines{"fresh.pas", "source.pas"})) << c.name;
+
+        DeleteFileA(fresh.c_str());
+    }
+}
+
+TEST_F(LineFileTest, FilesLargerThanOneReadOrWriteComeBackWhole) {
+    std::string bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes += "    Line" + std::to_string(i) + " := " + std::to_string(i * 7) + ";\r\n";
+    ASSERT_GT(bytes.size(), 3u << 20);
+    const std::string path = folder / "big.pas";
+    ASSERT_TRUE(WriteBytes(path, bytes));
+
+    LineList list;
+    LoadLines(list, path);
+    ASSERT_EQ(list.LineCount(), 300000);
+    EXPECT_EQ(list.LineAt(0), "    Line0 := 0;");
+    EXPECT_EQ(list.LineAt(299999), "    Line299999 := 2099993;");
+
+    list.SetLine(0, "    Line0 := 1;");
+    SaveLines(list, path);
+    bytes[13] = '1';
+    EXPECT_TRUE(ReadBytes(path) == bytes) << "the saved file differs from the loaded one";
+    EXPECT_EQ(folder.Entries(), Lines{"big.pas"});
+}
+
+TEST_F(LineFileTest, MissingFileIsAnOpenErrorWithFullPathAndSystemText) {
+    const std::string path = folder / "missing.pas";
+    LineList list(Lines{"kept"});
+    EXPECT_EQ(FailureText<EFOpenError>([&] { LoadLines(list, path); }),
+              OpenErrorText(path, ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(list.Lines(), Lines{"kept"});
+    EXPECT_EQ(folder.Entries(), Lines{}) << "a load must not create the file";
+}
+
+TEST_F(LineFileTest, SaveIntoMissingFolderIsACreateErrorAndMakesNothing) {
+    const std::string path = folder / "no such folder\\unit.pas";
+    EXPECT_EQ(FailureText<EFCreateError>([&] { SaveLines(LineList(Lines{"x"}), path); }),
+              CreateErrorText(path, ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(folder.Entries(), Lines{});
+}
+
+TEST_F(LineFileTest, SaveOntoAFolderIsACreateError) {
+    const std::string path = folder / "sub";
+    ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+    EXPECT_EQ(FailureText<EFCreateError>([&] { SaveLines(LineList(Lines{"x"}), path); }),
+              CreateErrorText(path, ERROR_ACCESS_DENIED));
+    EXPECT_EQ(folder.Entries(), Lines{"sub"});
+    EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
+TEST_F(LineFileTest, ReadOnlyFileLoadsButIsNeverSavedOver) {
+    const std::string path = folder / "locked.pas";
+    const std::string original = "unit Locked;\r\nend.";
+    ASSERT_TRUE(WriteBytes(path, original));
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    LineList list;
+    LoadLines(list, path);
+    EXPECT_EQ(list.Lines(), (Lines{"unit Locked;", "end."}));
+
+    list.SetLine(1, "end. // changed");
+    EXPECT_EQ(FailureText<EFCreateError>([&] { SaveLines(list, path); }),
+              CreateErrorText(path, ERROR_ACCESS_DENIED));
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u)
+        << "the read-only mark must stay";
+    EXPECT_EQ(folder.Entries(), Lines{"locked.pas"}) << "no temporary file may be left";
+}
+
+struct HolderCase {
+    const char* name;
+    DWORD access;
+    DWORD share;
+    bool loadWorks;
+};
+
+const HolderCase holderCases[] = {
+    {"held without sharing", GENERIC_READ | GENERIC_WRITE, 0, false},
+    {"held for reading, reads shared", GENERIC_READ, FILE_SHARE_READ, true},
+    {"held for writing, all shared", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+};
+
+TEST_F(LineFileTest, FileHeldOpenElsewhereIsNotTouched) {
+    const std::string path = folder / "held.pas";
+    const std::string original = "unit Held;\r\n";
+    for (const HolderCase& c : holderCases) {
+        ASSERT_TRUE(WriteBytes(path, original)) << c.name;
+        HANDLE holder = CreateFileA(path.c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE) << c.name;
+
+        LineList list(Lines{"before"});
+        std::string loadFailure = FailureText<EFOpenError>([&] { LoadLines(list, path); });
+        if (c.loadWorks) {
+            EXPECT_EQ(loadFailure, "<no error>") << c.name;
+            EXPECT_EQ(list.Lines(), Lines{"unit Held;"}) << c.name;
+        } else {
+            EXPECT_EQ(loadFailure, OpenErrorText(path, ERROR_SHARING_VIOLATION)) << c.name;
+            EXPECT_EQ(list.Lines(), Lines{"before"}) << c.name;
+        }
+
+        EXPECT_EQ(FailureText<EFCreateError>([&] { SaveLines(LineList(Lines{"new"}), path); }),
+                  CreateErrorText(path, ERROR_SHARING_VIOLATION))
+            << c.name;
+        CloseHandle(holder);
+        EXPECT_EQ(ReadBytes(path), original) << c.name;
+        EXPECT_EQ(folder.Entries(), Lines{"held.pas"}) << c.name;
+    }
+}
+
+TEST_F(LineFileTest, LockedRangeIsAReadErrorAndKeepsTheList) {
+    const std::string path = folder / "ranged.pas";
+    ASSERT_TRUE(WriteBytes(path, "unit Ranged;\r\n"));
+    HANDLE holder = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(LockFile(holder, 0, 0, 4, 0)) << GetLastError();
+    // Wine records such a lock but lets other handles read through it.
+    HANDLE probe = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    char byte = 0;
+    DWORD read = 0;
+    const bool lockHolds = !ReadFile(probe, &byte, 1, &read, nullptr);
+    CloseHandle(probe);
+    if (!lockHolds) {
+        UnlockFile(holder, 0, 0, 4, 0);
+        CloseHandle(holder);
+        GTEST_SKIP() << "this system lets other handles read a locked range, so no read can fail";
+    }
+
+    LineList list(Lines{"before"});
+    EXPECT_EQ(FailureText<QuillmendError>([&] { LoadLines(list, path); }), "Stream-Lesefehler");
+    EXPECT_EQ(list.Lines(), Lines{"before"});
+
+    UnlockFile(holder, 0, 0, 4, 0);
+    CloseHandle(holder);
+}
+
+struct RelativeCase {
+    const char* given;
+    const char* resolved; // below the test's folder
+};
+
+const RelativeCase relativeCases[] = {
+    {"missing.pas", "missing.pas"},
+    {".\\missing.pas", "missing.pas"},
+    {"sub\\..\\missing.pas", "missing.pas"},
+    {"sub\\missing.pas", "sub\\missing.pas"},
+};
+
+TEST_F(LineFileTest, RelativePathsAreNamedResolvedAgainstTheCurrentFolder) {
+    CurrentFolderGuard guard;
+    ASSERT_TRUE(CreateDirectoryA((folder / "sub").c_str(), nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().c_str()));
+    for (const RelativeCase& c : relativeCases) {
+        LineList list;
+        EXPECT_EQ(FailureText<EFOpenError>([&] { LoadLines(list, c.given); }),
+                  OpenErrorText(folder / c.resolved, ERROR_FILE_NOT_FOUND))
+            << c.given;
+    }
+    EXPECT_EQ(FailureText<EFCreateError>([&] { SaveLines(LineList(), "nowhere\\unit.pas"); }),
+              CreateErrorText(folder / "nowhere\\unit.pas", ERROR_PATH_NOT_FOUND));
+
+    SaveLines(LineList(Lines{"here"}), "sub\\here.pas");
+    EXPECT_EQ(ReadBytes(folder / "sub\\here.pas"), "here\r\n");
+    EXPECT_EQ(EntriesOf(folder / "sub\\"), Lines{"here.pas"});
+}
+
+struct AttributeCase {
+    const char* name;
+    DWORD attributes;
+};
+
+const AttributeCase attributeCases[] = {
+    {"unmarked", FILE_ATTRIBUTE_NORMAL},
+    {"hidden", FILE_ATTRIBUTE_HIDDEN},
+    {"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+};
+
+TEST_F(LineFileTest, SaveKeepsTheOriginalsAttributes) {
+    // Wine reports every file as to be archived, so that mark tells nothing here.
+    const DWORD watched = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    for (const AttributeCase& c : attributeCases) {
+        const std::string path = folder / "marked.pas";
+        ASSERT_TRUE(WriteBytes(path, "old\r\n")) << c.name;
+        ASSERT_TRUE(SetFileAttributesA(path.c_str(), c.attributes)) << c.name;
+        ASSERT_EQ(GetFileAttributesA(path.c_str()) & watched, c.attributes & watched)
+            << c.name << ": this file system does not keep the mark";
+
+        SaveLines(LineList(Lines{"new"}), path);
+        EXPECT_EQ(ReadBytes(path), "new\r\n") << c.name;
+        EXPECT_EQ(GetFileAttributesA(path.c_str()) & watched, c.attributes & watched) << c.name;
+        EXPECT_EQ(folder.Entries(), Lines{"marked.pas"}) << c.name;
+
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+    }
+}
+
+// The disk-full tests need a file system too small for the save; the test script mounts one and
+// names its Linux path in QUILLMEND_TINYFS.
+std::string TinyFolder() {
+    const char* mount = std::getenv("QUILLMEND_TINYFS");
+    if (mount == nullptr || *mount == '\0')
+        return "";
+    std::string folder = std::string("Z:") + mount;
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    return folder + "\\";
+}
+
+LineList ListLargerThan(std::size_t bytes) {
+    LineList list;
+    const std::string line(99, 'x');
+    for (std::size_t written = 0; written <= bytes; written += line.size() + 2)
+        list.AppendLine(line);
+    return list;
+}
+
+class DiskFullTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        tiny = TinyFolder();
+        if (tiny.empty())
+            GTEST_SKIP() << "no tiny file system: QUILLMEND_TINYFS is empty, the mount was not "
+                            "possible (it needs root)";
+        RemoveTree(tiny + "case\\");
+        ASSERT_TRUE(CreateDirectoryA((tiny + "case").c_str(), nullptr))
+            << tiny << " error " << GetLastError();
+        folder = tiny + "case\\";
+    }
+    void TearDown() override {
+        if (!folder.empty())
+            RemoveTree(folder);
+    }
+    std::string tiny;
+    std::string folder;
+};
+
+TEST_F(DiskFullTest, ShortWriteIsAWriteErrorAndKeepsTheOriginal) {
+    const std::string path = folder + "small.pas";
+    const std::string original = "unit Small;\r\ninterface\r\nend.\r\n";
+    ASSERT_TRUE(WriteBytes(path, original));
+
+    EXPECT_EQ(FailureText<EWriteError>([&] { SaveLines(ListLargerThan(256 * 1024), path); }),
+              "Stream-Schreibfehler");
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(EntriesOf(folder), Lines{"small.pas"}) << "no temporary file may be left";
+}
+
+TEST_F(DiskFullTest, ShortWriteToANewFileLeavesNoFileBehind) {
+    EXPECT_EQ(FailureText<EWriteError>(
+                  [&] { SaveLines(ListLargerThan(256 * 1024), folder + "new.pas"); }),
+              "Stream-Schreibfehler");
+    EXPECT_EQ(EntriesOf(folder), Lines{});
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+#include "text/FileIsPresent.h"
+
+#include <windows.h>
+
+bool FileIsPresent(const std::string& path) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return false;
+    // A time that MS-DOS cannot express (before 1980, after 2107) counts as no usable file.
+    FILETIME local;
+    WORD dosDate = 0;
+    WORD dosTime = 0;
+    FileTimeToLocalFileTime(&found.ftLastWriteTime, &local);
+    return FileTimeToDosDateTime(&local, &dosDate, &dosTime) != 0;
+}

@@ -1,0 +1,169 @@
+#include "text/LineFile.h"
+
+#include "text/Errors.h"
+#include "text/FullPath.h"
+#include "text/LineFormat.h"
+#include "text/SystemErrorText.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+
+namespace {
+
+// Reads and writes go in pieces of this size, so no single call has to move a whole large file.
+constexpr DWORD ChunkSize = 1 << 20;
+
+class FileHandle {
+  public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { Close(); }
+
+    HANDLE Get() const { return handle_; }
+    // False when the system reports that data still buffered could not be written out.
+    bool Close() {
+        if (handle_ == INVALID_HANDLE_VALUE)
+            return true;
+        BOOL closed = CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+        return closed != 0;
+    }
+
+  private:
+    HANDLE handle_;
+};
+
+// Deletes a file that a save made, unless the save got far enough to keep it.
+class FileRemover {
+  public:
+    explicit FileRemover(std::string path) : path_(std::move(path)) {}
+    FileRemover(const FileRemover&) = delete;
+    FileRemover& operator=(const FileRemover&) = delete;
+    ~FileRemover() {
+        if (!path_.empty())
+            DeleteFileA(path_.c_str());
+    }
+    void Keep() { path_.clear(); }
+
+  private:
+    std::string path_;
+};
+
+// The code is taken by the caller before anything else can overwrite the thread's last error.
+[[noreturn]] void ThrowCreateError(const std::string& path, DWORD code) {
+    throw EFCreateError(FullPath(path), SystemErrorText(code));
+}
+
+// Proves that the target may be written, without changing a byte of it: no truncation here, and no
+// sharing, so a file that someone else holds open fails now rather than after the new content is
+// made. Tells whether the target had to be created for the proof.
+bool CheckTargetWritable(const std::string& path) {
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD code = GetLastError();
+    if (handle == INVALID_HANDLE_VALUE)
+        ThrowCreateError(path, code);
+    CloseHandle(handle);
+    return code != ERROR_ALREADY_EXISTS;
+}
+
+// A new file beside the target, so that the final move stays within one volume.
+HANDLE CreateTemporaryBeside(const std::string& path, std::string& temporaryPath) {
+    static std::atomic<unsigned> counter{0};
+    const std::string prefix = path + ".qm~" + std::to_string(GetCurrentProcessId()) + "-";
+    for (int attempt = 0;; ++attempt) {
+        temporaryPath = prefix + std::to_string(++counter) + ".tmp";
+        HANDLE handle = CreateFileA(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE)
+            return handle;
+        DWORD code = GetLastError();
+        // A leftover of an earlier run may hold the name; any other failure is the folder's.
+        if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt == 100)
+            ThrowCreateError(path, code);
+    }
+}
+
+void WriteAll(HANDLE file, const std::string& content) {
+    std::size_t offset = 0;
+    while (offset < content.size()) {
+        DWORD piece = static_cast<DWORD>(std::min<std::size_t>(ChunkSize, content.size() - offset));
+        DWORD written = 0;
+        if (!WriteFile(file, content.data() + offset, piece, &written, nullptr) || written != piece)
+            throw EWriteError();
+        offset += piece;
+    }
+}
+
+// What a replacement keeps of the original's attributes. Read-only never needs carrying: a target
+// that had it failed the writability check.
+constexpr DWORD CarriedAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                    FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+void CarryAttributes(const std::string& from, const std::string& to) {
+    DWORD attributes = GetFileAttributesA(from.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    attributes &= CarriedAttributes;
+    // Losing a hidden mark is no reason to lose the user's edit: a failure here is let pass.
+    SetFileAttributesA(to.c_str(), attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
+}
+
+} // namespace
+
+void LoadLines(LineList& list, const std::string& path) {
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        throw EFOpenError(FullPath(path), SystemErrorText(code));
+    }
+    FileHandle file(handle);
+
+    std::string bytes;
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(handle, &size) && size.QuadPart > 0)
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart) + ChunkSize);
+    // Read until the system reports the end rather than trusting the size alone.
+    for (;;) {
+        const std::size_t filled = bytes.size();
+        bytes.resize(filled + ChunkSize);
+        DWORD read = 0;
+        if (!ReadFile(handle, bytes.data() + filled, ChunkSize, &read, nullptr))
+            throw QuillmendError("Stream-Lesefehler");
+        bytes.resize(filled + read);
+        if (read == 0)
+            break;
+    }
+    list = ParseLines(bytes);
+}
+
+void SaveLines(const LineList& list, const std::string& path) {
+    const std::string content = FormatLines(list);
+
+    const bool targetCreated = CheckTargetWritable(path);
+    FileRemover createdTarget(targetCreated ? path : std::string());
+
+    std::string temporaryPath;
+    HANDLE handle = CreateTemporaryBeside(path, temporaryPath);
+    FileRemover temporary(temporaryPath);
+    {
+        FileHandle file(handle);
+        WriteAll(handle, content);
+        if (!FlushFileBuffers(handle) || !file.Close())
+            throw EWriteError();
+    }
+
+    CarryAttributes(path, temporaryPath);
+    if (!MoveFileExA(temporaryPath.c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DWORD code = GetLastError();
+        ThrowCreateError(path, code);
+    }
+    temporary.Keep();
+    createdTarget.Keep();
+}
