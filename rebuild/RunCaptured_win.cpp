@@ -1,0 +1,117 @@
+#include "rebuild/RunCaptured.h"
+
+#include "rebuild/CapturedOutput.h"
+#include "text/Errors.h"
+#include "text/FullPath.h"
+#include "text/LineFile.h"
+#include "text/SystemErrorText.h"
+
+#include <windows.h>
+
+#if defined(_M_IX86) || defined(__i386__)
+// The shipped program is 32-bit: the records handed to the system must have their 32-bit sizes.
+static_assert(sizeof(SECURITY_ATTRIBUTES) == 12);
+static_assert(sizeof(STARTUPINFOA) == 68);
+#endif
+
+namespace {
+
+// One handle, closed exactly once whichever way the run is left.
+class OwnedHandle {
+  public:
+    explicit OwnedHandle(HANDLE handle = nullptr) : handle_(handle) {}
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    ~OwnedHandle() { Close(); }
+
+    HANDLE Get() const { return handle_; }
+    void Close() {
+        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+
+  private:
+    HANDLE handle_;
+};
+
+// The capture file is ours for the length of one run: whatever happens, it is gone afterwards.
+class CaptureFileRemoval {
+  public:
+    CaptureFileRemoval() = default;
+    CaptureFileRemoval(const CaptureFileRemoval&) = delete;
+    CaptureFileRemoval& operator=(const CaptureFileRemoval&) = delete;
+    ~CaptureFileRemoval() { Remove(); }
+
+    void Remove() {
+        if (!removed_)
+            DeleteFileA(CaptureFileName);
+        removed_ = true;
+    }
+
+  private:
+    bool removed_ = false;
+};
+
+} // namespace
+
+bool RunCaptured(const std::string& workingFolder, const std::string& programPath,
+                 const std::string& parameters, LineList& output, UserInterface& ui) {
+    SECURITY_ATTRIBUTES inheritable = {};
+    inheritable.nLength = sizeof(SECURITY_ATTRIBUTES);
+    inheritable.lpSecurityDescriptor = nullptr;
+    inheritable.bInheritHandle = TRUE;
+
+    // No sharing: a second copy of the program working in the same folder must fail here, loudly,
+    // instead of both runs writing into one capture file. A file we could not create is never
+    // read back, so a stale one is never shown as this run's output.
+    HANDLE created = CreateFileA(CaptureFileName, GENERIC_WRITE, 0, &inheritable, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        throw EFCreateError(FullPath(CaptureFileName), SystemErrorText(error));
+    }
+    OwnedHandle captureFile(created);
+    CaptureFileRemoval removal;
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(STARTUPINFOA);
+    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = captureFile.Get();
+    startup.hStdError = nullptr;
+
+    std::string commandLine = CapturedCommandLine(programPath, parameters);
+    PROCESS_INFORMATION child = {};
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        workingFolder.c_str(), &startup, &child)) {
+        DWORD error = GetLastError();
+        ui.ShowErrorBox(SystemErrorText(error), RunCapturedErrorCaption);
+        captureFile.Close();
+        removal.Remove();
+        return false;
+    }
+    OwnedHandle childThread(child.hThread);
+    OwnedHandle childProcess(child.hProcess);
+
+    SetPriorityClass(childProcess.Get(), IDLE_PRIORITY_CLASS);
+    WaitForSingleObject(childProcess.Get(), INFINITE);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(childProcess.Get(), &exitCode);
+    bool result = exitCode == 0;
+
+    childThread.Close();
+    childProcess.Close();
+    // Closed before the read-back, which opens the file again with writing denied to others.
+    captureFile.Close();
+
+    {
+        LineList captured;
+        LoadLines(captured, CaptureFileName);
+        output.AppendLines(captured);
+    }
+    DropLeadingBlankLines(output);
+    removal.Remove();
+    return result;
+}

@@ -1,0 +1,181 @@
+// The stand-in compiler, run through the captured runner as the patch command runs the real one.
+
+#include "rebuild/RunCaptured.h"
+
+#include "RebuildTestFiles_win.h"
+#include "fakes/FakeUserInterface.h"
+#include "tools/standin-compiler/StandinRules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char* const SampleSource = "unit WinHelpViewer;\r\n"
+                                 "\r\n"
+                                 "interface\r\n"
+                                 "\r\n"
+                                 "implementation\r\n"
+                                 "\r\n"
+                                 "function TWinHelpViewer.UnderstandsTopic(const Topic: String): "
+                                 "Boolean;\r\n"
+                                 "begin\r\n"
+                                 "  if Topic = '' then\r\n"
+                                 "    Result := True\r\n"
+                                 "  else\r\n"
+                                 "    Result := False;\r\n"
+                                 "end;\r\n"
+                                 "\r\n"
+                                 "end.\r\n";
+
+const char* const Title =
+    "Stand-in f\x81r dcc32 - Quillmend stand-in compiler (no compilation is done)";
+
+// A sample installation with the source and lib folders of the IDE. The root holds no blank, so the
+// unit folder may also be passed unquoted, as the patch command does.
+class StandinCompilerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.Created()) << folder_.Path();
+        ASSERT_TRUE(SetCurrentDirectoryA(folder_.Path().c_str()));
+        Install("BDS\\");
+    }
+
+    // Points the paths at a sample installation in that subfolder, made when missing.
+    void Install(const std::string& root) {
+        const std::string base = folder_ / root;
+        sourceFolder_ = base + "source\\";
+        source_ = sourceFolder_ + "WinHelpViewer.pas";
+        lib_ = base + "lib\\";
+        for (const std::string& made : {base, sourceFolder_, lib_})
+            if (!Exists(made)) {
+                ASSERT_TRUE(CreateDirectoryA(made.c_str(), nullptr)) << made;
+            }
+        ASSERT_TRUE(WriteBytes(source_, SampleSource));
+    }
+
+    std::string Parameters(const std::string& unitSwitch) const {
+        return Quoted(source_) + " -Q -H " + unitSwitch;
+    }
+
+    bool Run(const std::string& parameters, LineList& output) {
+        return RunCaptured(sourceFolder_, compiler_, parameters, output, ui_);
+    }
+
+    CurrentFolderGuard restoreCurrentFolder_;
+    TempFolder folder_;
+    std::string sourceFolder_;
+    std::string source_;
+    std::string lib_;
+    const std::string compiler_ = ProgramBesideTests("standin_dcc32.exe");
+    FakeUserInterface ui_;
+};
+
+TEST_F(StandinCompilerTest, WritesTheUnitFromTheSourceAsItStoodAndLogsItsCommandLine) {
+    // Both spellings of the unit folder that reach it: bare with its backslash, quoted without.
+    struct {
+        const char* name;
+        std::string root;
+        bool quoted;
+    } cases[] = {
+        {"unquoted folder with trailing backslash", "BDS\\", false},
+        {"quoted folder without trailing backslash, root with a blank", "Borland BDS\\", true},
+    };
+    for (const auto& c : cases) {
+        Install(c.root);
+        const std::string unitSwitch =
+            "-n" + (c.quoted ? Quoted(lib_.substr(0, lib_.size() - 1)) : lib_);
+        std::string expectedLog;
+        for (const std::string& source : {std::string(SampleSource), std::string("unit x;\r\n")}) {
+            ASSERT_TRUE(WriteBytes(source_, source));
+            LineList output;
+            EXPECT_TRUE(Run(Parameters(unitSwitch), output)) << c.name;
+            Lines expected = {Title, "Source: " + source_,
+                              "WinHelpViewer.pas(" + std::to_string(CountLines(source)) + ")",
+                              std::to_string(CountLines(source)) +
+                                  " lines read, stand-in unit written: " + lib_ +
+                                  "WinHelpViewer.dcu"};
+            EXPECT_EQ(expected, output.Lines()) << c.name;
+            EXPECT_EQ("Quillmend stand-in unit (not a compiled unit)\r\nsource=" + source_ +
+                          "\r\nfnv1a64=" + Hex64(Fnv1a64(source)) +
+                          "\r\nsize=" + std::to_string(source.size()) + "\r\n",
+                      ReadBytes(lib_ + "WinHelpViewer.dcu"))
+                << c.name;
+            expectedLog +=
+                "[run]\r\ncommandline=" + Quoted(compiler_) + " " + Parameters(unitSwitch) +
+                "\r\nworkdir=" + sourceFolder_.substr(0, sourceFolder_.size() - 1) + "\r\n";
+        }
+        EXPECT_EQ(expectedLog, ReadBytes(lib_ + "standin_log.txt")) << c.name;
+        DeleteFileA((lib_ + "standin_log.txt").c_str());
+    }
+}
+
+TEST_F(StandinCompilerTest, SettingsChangeWhatItPrintsAndHowItEnds) {
+    struct {
+        std::string settings;
+        bool result;
+        Lines firstLines; // the first lines collected
+        size_t lineCount;
+    } cases[] = {
+        {"mode=normal", true, {Title, "Source: " + source_}, 4},
+        {"mode=silent", true, {}, 0},
+        {"mode=blank", true, {}, 0},
+        {"mode=leading-blank", true, {Title, "Source: " + source_}, 4},
+        {"mode=stderr", true, {}, 0},
+        {"exit=3", false, {Title, "Source: " + source_}, 4},
+        {"mode=silent;exit=1", false, {}, 0},
+    };
+    for (const auto& c : cases) {
+        EnvironmentGuard environment("QUILLMEND_STANDIN", c.settings);
+        LineList output;
+        EXPECT_EQ(c.result, Run(Parameters("-n" + lib_), output)) << c.settings;
+        Lines first(output.Lines().begin(),
+                    output.Lines().begin() + std::min(output.Lines().size(), c.firstLines.size()));
+        EXPECT_EQ(c.firstLines, first) << c.settings;
+        EXPECT_EQ(c.lineCount, output.Lines().size()) << c.settings;
+        // Whatever it prints, the unit is written.
+        EXPECT_NE(std::string::npos,
+                  ReadBytes(lib_ + "WinHelpViewer.dcu").find(Hex64(Fnv1a64(SampleSource))))
+            << c.settings;
+        DeleteFileA((lib_ + "WinHelpViewer.dcu").c_str());
+    }
+}
+
+TEST_F(StandinCompilerTest, BigOutputArrivesWhole) {
+    EnvironmentGuard environment("QUILLMEND_STANDIN", "big=3");
+    LineList output;
+    EXPECT_TRUE(Run(Parameters("-n" + lib_), output));
+    size_t bytes = 0;
+    for (const std::string& line : output.Lines())
+        bytes += line.size() + 2;
+    EXPECT_GE(bytes, 3u * 1024 * 1024);
+    ASSERT_FALSE(output.Lines().empty());
+    EXPECT_EQ(Title, output.Lines().front());
+    EXPECT_EQ(0u, output.Lines().back().find("stand-in output line ")) << output.Lines().back();
+    EXPECT_FALSE(Exists(folder_ / "Test.tmp"));
+}
+
+TEST_F(StandinCompilerTest, UnquotedFolderWithBlankIsRefused) {
+    // The IDE's own compiler would split such a folder at the blank as well.
+    LineList output;
+    Install("Borland BDS\\");
+    EXPECT_FALSE(Run(Parameters("-n" + lib_), output));
+    EXPECT_EQ((Lines{Title, "Fatal: more than one source file: BDS\\lib\\"}), output.Lines());
+    EXPECT_FALSE(Exists(lib_ + "WinHelpViewer.dcu"));
+    EXPECT_FALSE(Exists(lib_ + "standin_log.txt"));
+}
+
+TEST_F(StandinCompilerTest, MissingSourceIsReported) {
+    LineList output;
+    std::string missing = sourceFolder_ + "Missing.pas";
+    EXPECT_FALSE(
+        RunCaptured(sourceFolder_, compiler_, Quoted(missing) + " -Q -H -n" + lib_, output, ui_));
+    EXPECT_EQ((Lines{Title, "Fatal: could not open source file " + missing}), output.Lines());
+    EXPECT_NE(std::string::npos, ReadBytes(lib_ + "standin_log.txt").find(Quoted(missing)));
+}
+
+} // namespace

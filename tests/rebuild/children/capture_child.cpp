@@ -1,0 +1,121 @@
+// A console program for the runner's tests, driven by its arguments, which it handles in order:
+//   --line <text>     writes the text and CR LF to standard output
+//   --raw <file>      copies the file's bytes unchanged to standard output
+//   --stderr <text>   writes the text and CR LF to standard error
+//   --whoami          writes "program=<its own path>"
+//   --cwd             writes "cwd=<its current folder>"
+//   --priority        writes "priority=<class in hex>" once its class has become idle, or after 5 s
+//   --exists <path>   writes "exists=yes" or "exists=no"
+//   --touch <path>    creates an empty file there (proof that it ran)
+//   --linger <ms>     starts a copy of itself that inherits its handles and sleeps that long
+//   --sleep <ms>      sleeps that long
+//   --exit <code>     the exit code (0 when not given)
+// An unknown argument is reported on standard output and ends it with exit code 99.
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void Emit(DWORD which, const std::string& bytes) {
+    HANDLE stream = GetStdHandle(which);
+    if (stream == nullptr || stream == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(stream, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+void EmitLine(const std::string& text) {
+    Emit(STD_OUTPUT_HANDLE, text + "\r\n");
+}
+
+std::string ReadWholeFile(const char* path) {
+    std::string bytes;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+std::string OwnPath() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::string(path, length);
+}
+
+DWORD AwaitIdlePriority() {
+    DWORD priority = GetPriorityClass(GetCurrentProcess());
+    // The runner lowers the class just after the start, so it may not have happened yet.
+    for (int waited = 0; priority != IDLE_PRIORITY_CLASS && waited < 5000; waited += 10) {
+        Sleep(10);
+        priority = GetPriorityClass(GetCurrentProcess());
+    }
+    return priority;
+}
+
+void StartLingeringCopy(const std::string& milliseconds) {
+    std::string commandLine = "\"" + OwnPath() + "\" --sleep " + milliseconds;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child = {};
+    if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &child)) {
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+    } else {
+        EmitLine("capture_child: could not start a lingering copy");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int exitCode = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--whoami") {
+            EmitLine("program=" + OwnPath());
+        } else if (option == "--cwd") {
+            char folder[MAX_PATH];
+            DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
+            EmitLine("cwd=" + std::string(folder, length));
+        } else if (option == "--priority") {
+            char hex[16];
+            wsprintfA(hex, "%lx", AwaitIdlePriority());
+            EmitLine(std::string("priority=") + hex);
+        } else if (hasValue && option == "--line") {
+            EmitLine(argv[++i]);
+        } else if (hasValue && option == "--raw") {
+            Emit(STD_OUTPUT_HANDLE, ReadWholeFile(argv[++i]));
+        } else if (hasValue && option == "--stderr") {
+            Emit(STD_ERROR_HANDLE, std::string(argv[++i]) + "\r\n");
+        } else if (hasValue && option == "--exists") {
+            DWORD attributes = GetFileAttributesA(argv[++i]);
+            EmitLine(attributes == INVALID_FILE_ATTRIBUTES ? "exists=no" : "exists=yes");
+        } else if (hasValue && option == "--touch") {
+            HANDLE file = CreateFileA(argv[++i], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file != INVALID_HANDLE_VALUE)
+                CloseHandle(file);
+        } else if (hasValue && option == "--linger") {
+            StartLingeringCopy(argv[++i]);
+        } else if (hasValue && option == "--sleep") {
+            Sleep(static_cast<DWORD>(std::atoi(argv[++i])));
+        } else if (hasValue && option == "--exit") {
+            exitCode = std::atoi(argv[++i]);
+        } else {
+            EmitLine("capture_child: unknown argument " + option);
+            return 99;
+        }
+    }
+    return exitCode;
+}

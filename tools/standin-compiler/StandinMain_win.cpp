@@ -1,0 +1,174 @@
+// standin_dcc32: takes the place of the IDE's command-line compiler where no IDE is installed.
+// It compiles nothing. It reads the source file it is given, writes a small unit file holding a
+// fingerprint of that source into the unit folder, logs the exact command line it received and
+// prints a few lines the way a console compiler does. Settings (standin.ini beside the program,
+// then the environment variable QUILLMEND_STANDIN) change what it prints and its exit code.
+
+#include "tools/standin-compiler/StandinRules.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bytes.clear();
+    char buffer[65536];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != FALSE) && got > 0)
+        bytes.append(buffer, got);
+    CloseHandle(file);
+    return ok;
+}
+
+bool WriteToFile(const std::string& path, const std::string& bytes, bool append) {
+    HANDLE file = CreateFileA(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE, 0, nullptr,
+                              append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+              written == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
+std::string ProgramFolder() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string full(path, length);
+    return full.substr(0, full.find_last_of('\\') + 1);
+}
+
+std::string CurrentFolder() {
+    char path[MAX_PATH];
+    DWORD length = GetCurrentDirectoryA(MAX_PATH, path);
+    return std::string(path, length < MAX_PATH ? length : 0);
+}
+
+StandinSettings ReadSettings() {
+    StandinSettings settings;
+    std::string fileText;
+    if (ReadWholeFile(ProgramFolder() + "standin.ini", fileText))
+        ApplyStandinSettings(settings, fileText);
+    char value[1024];
+    DWORD length = GetEnvironmentVariableA("QUILLMEND_STANDIN", value, sizeof value);
+    if (length > 0 && length < sizeof value)
+        ApplyStandinSettings(settings, std::string(value, length));
+    return settings;
+}
+
+// Raw bytes, so nothing translates the line breaks or the OEM byte of the first line.
+void Emit(DWORD which, const std::string& bytes) {
+    HANDLE stream = GetStdHandle(which);
+    if (stream == nullptr || stream == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(stream, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+void EmitLines(DWORD which, const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\r\n";
+    Emit(which, bytes);
+}
+
+const std::vector<std::string> BlankLines = {"", "   ", "\t", " \t ", ""};
+
+void EmitBig(int megabytes) {
+    const long long total = static_cast<long long>(megabytes) * 1024 * 1024;
+    std::string chunk;
+    long long sent = 0;
+    for (long long number = 1; sent < total; ++number) {
+        std::string line = "stand-in output line " + std::to_string(number) +
+                           " ..................................................\r\n";
+        chunk += line;
+        sent += static_cast<long long>(line.size());
+        if (chunk.size() >= 65536) {
+            Emit(STD_OUTPUT_HANDLE, chunk);
+            chunk.clear();
+        }
+    }
+    Emit(STD_OUTPUT_HANDLE, chunk);
+}
+
+void Print(const StandinSettings& settings, const std::vector<std::string>& report) {
+    switch (settings.mode) {
+    case StandinMode::Normal:
+        EmitLines(STD_OUTPUT_HANDLE, report);
+        break;
+    case StandinMode::Silent:
+        break;
+    case StandinMode::Blank:
+        EmitLines(STD_OUTPUT_HANDLE, BlankLines);
+        break;
+    case StandinMode::LeadingBlank:
+        EmitLines(STD_OUTPUT_HANDLE, BlankLines);
+        EmitLines(STD_OUTPUT_HANDLE, report);
+        break;
+    case StandinMode::StandardError:
+        EmitLines(STD_ERROR_HANDLE, report);
+        break;
+    case StandinMode::Big:
+        EmitLines(STD_OUTPUT_HANDLE, report);
+        EmitBig(settings.bigMegabytes);
+        break;
+    }
+}
+
+int Finish(const StandinSettings& settings, int ownCode) {
+    return settings.exitGiven ? settings.exitCode : ownCode;
+}
+
+} // namespace
+
+int main() {
+    StandinSettings settings = ReadSettings();
+    const std::string commandLine = GetCommandLineA();
+    std::vector<std::string> items = SplitCommandLine(commandLine);
+    if (!items.empty())
+        items.erase(items.begin());
+    StandinArguments arguments = ParseStandinArguments(items);
+
+    std::vector<std::string> report = {StandinTitle()};
+    if (!settings.error.empty())
+        report.push_back("Stand-in settings: " + settings.error);
+
+    if (!arguments.error.empty()) {
+        report.push_back("Fatal: " + arguments.error);
+        Print(settings, report);
+        return Finish(settings, 1);
+    }
+
+    const std::string unitFolder = WithTrailingBackslash(arguments.unitFolder);
+    // Logged before anything can fail, so a test sees the parameters of every run that got this
+    // far.
+    WriteToFile(unitFolder + "standin_log.txt", StandinLogBlock(commandLine, CurrentFolder()),
+                true);
+
+    std::string source;
+    if (!ReadWholeFile(arguments.sourcePath, source)) {
+        report.push_back("Fatal: could not open source file " + arguments.sourcePath);
+        Print(settings, report);
+        return Finish(settings, 1);
+    }
+    const std::string unitPath = unitFolder + BaseNameOf(arguments.sourcePath) + ".dcu";
+    if (!WriteToFile(unitPath, StandinUnitContent(arguments.sourcePath, source), false)) {
+        report.push_back("Fatal: could not create unit file " + unitPath);
+        Print(settings, report);
+        return Finish(settings, 1);
+    }
+    std::vector<std::string> done =
+        StandinReport(arguments.sourcePath, CountLines(source), unitPath);
+    report.insert(report.end(), done.begin(), done.end());
+    Print(settings, report);
+    return Finish(settings, 0);
+}
