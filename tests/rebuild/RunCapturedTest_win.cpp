@@ -1,0 +1,273 @@
+#include "rebuild/RunCaptured.h"
+
+#include "RebuildTestFiles_win.h"
+#include "fakes/FakeUserInterface.h"
+#include "text/Errors.h"
+#include "text/SystemErrorText.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Every test works in a folder of its own, which is also the current folder while it runs.
+class RunCapturedTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.Created()) << folder_.Path();
+        ASSERT_TRUE(SetCurrentDirectoryA(folder_.Path().c_str())) << folder_.Path();
+    }
+
+    // Runs the child with those arguments, working in the test's folder unless told otherwise.
+    bool RunChild(const std::string& arguments, LineList& output) {
+        return RunCaptured(folder_.Path(), child_, arguments, output, ui_);
+    }
+
+    std::string CaptureFile() const { return folder_ / "Test.tmp"; }
+
+    CurrentFolderGuard restoreCurrentFolder_;
+    TempFolder folder_;
+    TempFolder elsewhere_; // never the current folder: for marks that prove a child ran
+    FakeUserInterface ui_;
+    const std::string child_ = ProgramBesideTests("capture_child.exe");
+};
+
+TEST_F(RunCapturedTest, CollectsStandardOutputWithoutLeadingBlankLines) {
+    struct {
+        const char* name;
+        std::string printed; // the child's standard output, byte for byte
+        Lines before;        // what the caller's list held
+        Lines expected;
+    } cases[] = {
+        {"nothing printed", "", {}, {}},
+        {"only blank lines, with blanks and tabs", "\r\n  \r\n\t\r\n \t \r\n\r\n", {}, {}},
+        {"blank lines inside stay", "\r\n\r\na\r\n\r\nb\r\n", {}, {"a", "", "b"}},
+        {"trailing blank lines stay", "a\r\n\r\n  \r\n", {}, {"a", "", "  "}},
+        {"any line break, last line without one", "x\ny\rz", {}, {"x", "y", "z"}},
+        {"bytes taken unchanged", "f\x81r \xFC\r\n", {}, {"f\x81r \xFC"}},
+        {"appended after the caller's lines", "\r\na\r\n", {"first"}, {"first", "", "a"}},
+        // The drop runs over the whole list from its top, the caller's lines included.
+        {"caller's blank lines at the top dropped", "x\r\n", {"", " ", "kept"}, {"kept", "x"}},
+        {"caller's blank lines dropped with nothing printed", "", {"", "\t"}, {}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteBytes(elsewhere_ / "printed.bin", c.printed));
+        LineList output(c.before);
+        bool result = RunChild("--raw " + Quoted(elsewhere_ / "printed.bin"), output);
+        EXPECT_TRUE(result) << c.name;
+        EXPECT_EQ(c.expected, output.Lines()) << c.name;
+        EXPECT_FALSE(Exists(CaptureFile())) << c.name;
+    }
+    EXPECT_EQ(Lines{}, ui_.calls);
+}
+
+TEST_F(RunCapturedTest, ResultFollowsTheExitCodeAndOutputIsCollectedEitherWay) {
+    struct {
+        int exitCode;
+        bool expected;
+    } cases[] = {{0, true}, {1, false}, {3, false}, {-1, false}};
+    for (const auto& c : cases) {
+        LineList output;
+        bool result =
+            RunChild("--line \"\" --line out --exit " + std::to_string(c.exitCode), output);
+        EXPECT_EQ(c.expected, result) << "exit code " << c.exitCode;
+        EXPECT_EQ(Lines{"out"}, output.Lines()) << "exit code " << c.exitCode;
+        EXPECT_FALSE(Exists(CaptureFile())) << "exit code " << c.exitCode;
+    }
+}
+
+TEST_F(RunCapturedTest, StandardErrorIsNotCaptured) {
+    LineList output;
+    EXPECT_TRUE(RunChild("--line out --stderr err --line more", output));
+    EXPECT_EQ((Lines{"out", "more"}), output.Lines());
+}
+
+TEST_F(RunCapturedTest, ProgramPathWithBlanksStartsExactlyThatProgram) {
+    // Unquoted, "...\with blank\capture child.exe" would start "...\with.exe" first.
+    ASSERT_TRUE(CreateDirectoryA((elsewhere_ / "with blank").c_str(), nullptr));
+    const std::string program = elsewhere_ / "with blank\\capture child.exe";
+    ASSERT_TRUE(CopyFileA(child_.c_str(), program.c_str(), FALSE)) << program;
+    ASSERT_TRUE(CopyFileA(child_.c_str(), (elsewhere_ / "with.exe").c_str(), FALSE));
+
+    LineList output;
+    EXPECT_TRUE(RunCaptured(folder_.Path(), program, "--whoami", output, ui_));
+    EXPECT_EQ(Lines{"program=" + program}, output.Lines());
+}
+
+TEST_F(RunCapturedTest, FailedStartIsShownInItsOwnBoxAndLeavesTheListAlone) {
+    ASSERT_TRUE(WriteBytes(elsewhere_ / "notaprogram.exe", "just text\r\n"));
+    struct {
+        const char* name;
+        std::string workingFolder;
+        std::string program;
+        DWORD error;
+    } cases[] = {
+        {"missing program", folder_.Path(), elsewhere_ / "missing.exe", ERROR_FILE_NOT_FOUND},
+        {"missing working folder", folder_ / "gone\\", child_, ERROR_DIRECTORY},
+        {"not a program", folder_.Path(), elsewhere_ / "notaprogram.exe", ERROR_BAD_EXE_FORMAT},
+    };
+    for (const auto& c : cases) {
+        ui_.calls.clear();
+        LineList output(Lines{"", "before"});
+        bool result = RunCaptured(c.workingFolder, c.program, "--line x", output, ui_);
+        EXPECT_FALSE(result) << c.name;
+        std::string text = SystemErrorText(c.error);
+        EXPECT_EQ(Lines{"ShowErrorBox(" + text + ",RunCaptured Error)"}, ui_.calls) << c.name;
+        EXPECT_FALSE(text.empty()) << c.name;
+        EXPECT_NE('.', text.empty() ? '?' : text.back()) << c.name << ": " << text;
+        // Unchanged: not even the leading blank line is dropped.
+        EXPECT_EQ((Lines{"", "before"}), output.Lines()) << c.name;
+        EXPECT_FALSE(Exists(CaptureFile())) << c.name;
+    }
+}
+
+TEST_F(RunCapturedTest, ChildRunsInTheWorkingFolderWhileTheCaptureFileStaysInTheCurrentOne) {
+    const std::string work = elsewhere_ / "work\\";
+    ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+    LineList output;
+    EXPECT_TRUE(RunCaptured(
+        work, child_, "--cwd --exists Test.tmp --exists " + Quoted(CaptureFile()), output, ui_));
+    Lines expected = {"cwd=" + work.substr(0, work.size() - 1), "exists=no", "exists=yes"};
+    EXPECT_EQ(expected, output.Lines());
+    EXPECT_FALSE(Exists(CaptureFile()));
+    EXPECT_FALSE(Exists(work + "Test.tmp"));
+}
+
+TEST_F(RunCapturedTest, StaleCaptureFileIsTruncatedUsedAndRemoved) {
+    ASSERT_TRUE(WriteBytes(CaptureFile(), "stale 1\r\nstale 2\r\nstale 3 is longer\r\n"));
+    LineList output;
+    EXPECT_TRUE(RunChild("--line fresh", output));
+    EXPECT_EQ(Lines{"fresh"}, output.Lines());
+    EXPECT_FALSE(Exists(CaptureFile()));
+}
+
+TEST_F(RunCapturedTest, ChildRunsAtIdlePriority) {
+    LineList output;
+    EXPECT_TRUE(RunChild("--priority", output));
+    EXPECT_EQ(Lines{"priority=40"}, output.Lines()) << "IDLE_PRIORITY_CLASS is 0x40";
+}
+
+// The message that RunCaptured must raise when it cannot create the capture file.
+std::string CannotCreate(const std::string& fullPath, DWORD error) {
+    return "Datei \"" + fullPath + "\" kann nicht erstellt werden. " + SystemErrorText(error);
+}
+
+TEST_F(RunCapturedTest, UnwritableCaptureFileFailsBeforeAnythingStarts) {
+    const std::string staleFolder = folder_ / "stale\\";
+    ASSERT_TRUE(CreateDirectoryA(staleFolder.c_str(), nullptr));
+    ASSERT_TRUE(WriteBytes(staleFolder + "Test.tmp", "stale output\r\n"));
+    ASSERT_TRUE(SetFileAttributesA((staleFolder + "Test.tmp").c_str(), FILE_ATTRIBUTE_READONLY));
+    // The tests' own program folder is not writable by the user who runs them under Wine. (A
+    // read-only mark on a folder would not do: Windows and Wine both ignore it.)
+    const std::string programFolder = ProgramBesideTests("");
+
+    struct {
+        const char* name;
+        std::string currentFolder;
+        std::string staleBytes; // what a "Test.tmp" left there holds; empty when there is none
+    } cases[] = {
+        {"read-only capture file left from an earlier run", staleFolder, "stale output\r\n"},
+        {"current folder that the user cannot write", programFolder, ""},
+    };
+    const std::string ranMark = elsewhere_ / "ran.txt";
+    for (const auto& c : cases) {
+        const std::string captureFile = c.currentFolder + "Test.tmp";
+        ASSERT_TRUE(SetCurrentDirectoryA(c.currentFolder.c_str())) << c.currentFolder;
+        if (c.staleBytes.empty()) {
+            if (Exists(captureFile) || WriteBytes(c.currentFolder + "qm-probe.tmp", "")) {
+                DeleteFileA((c.currentFolder + "qm-probe.tmp").c_str());
+                std::cout << "[  SKIPPED ] " << c.name << ": " << c.currentFolder
+                          << " is writable here\n";
+                continue;
+            }
+        }
+
+        LineList output(Lines{"before"});
+        try {
+            RunCaptured(folder_.Path(), child_, "--touch " + Quoted(ranMark), output, ui_);
+            ADD_FAILURE() << c.name << ": no error raised; output "
+                          << ::testing::PrintToString(output.Lines());
+        } catch (const EFCreateError& error) {
+            EXPECT_EQ(CannotCreate(captureFile, ERROR_ACCESS_DENIED), error.Message()) << c.name;
+        }
+        EXPECT_FALSE(Exists(ranMark)) << c.name << ": the child was started";
+        EXPECT_EQ(Lines{"before"}, output.Lines()) << c.name;
+        EXPECT_EQ(Lines{}, ui_.calls) << c.name;
+        if (!c.staleBytes.empty()) {
+            EXPECT_EQ(c.staleBytes, ReadBytes(captureFile)) << c.name;
+        } else {
+            EXPECT_FALSE(Exists(captureFile)) << c.name;
+        }
+    }
+    ASSERT_TRUE(SetCurrentDirectoryA(folder_.Path().c_str()));
+}
+
+TEST_F(RunCapturedTest, CaptureFileHeldByAnotherHandleFailsBeforeAnythingStarts) {
+    struct {
+        const char* name;
+        DWORD access;
+        DWORD share;
+    } cases[] = {
+        {"held without sharing", GENERIC_WRITE, 0},
+        // What an earlier copy of this program in the same folder would hold while it runs.
+        {"held with write sharing", GENERIC_WRITE, FILE_SHARE_WRITE},
+        {"held for reading only", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE},
+    };
+    const std::string ranMark = elsewhere_ / "ran.txt";
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteBytes(CaptureFile(), "other run\r\n"));
+        HANDLE held = CreateFileA(CaptureFile().c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held) << c.name << ": " << GetLastError();
+
+        LineList output;
+        try {
+            RunChild("--touch " + Quoted(ranMark), output);
+            ADD_FAILURE() << c.name << ": no error raised; output "
+                          << ::testing::PrintToString(output.Lines());
+        } catch (const EFCreateError& error) {
+            EXPECT_EQ(CannotCreate(CaptureFile(), ERROR_SHARING_VIOLATION), error.Message())
+                << c.name;
+        }
+        CloseHandle(held);
+        EXPECT_FALSE(Exists(ranMark)) << c.name << ": the child was started";
+        EXPECT_EQ(Lines{}, output.Lines()) << c.name;
+        EXPECT_EQ("other run\r\n", ReadBytes(CaptureFile())) << c.name << ": the file was touched";
+        DeleteFileA(CaptureFile().c_str());
+    }
+}
+
+TEST_F(RunCapturedTest, ReadBackFailureIsPassedOnAfterCleanUp) {
+    // The child leaves a copy of itself behind that still holds the capture file open for writing,
+    // so reading it back is refused.
+    LineList output(Lines{"before"});
+    try {
+        RunChild("--line x --linger 3000", output);
+        ADD_FAILURE() << "no error raised; output " << ::testing::PrintToString(output.Lines());
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ("Datei " + CaptureFile() +
+                      " kann nicht ge\xF6"
+                      "ffnet werden. " +
+                      SystemErrorText(ERROR_SHARING_VIOLATION),
+                  error.Message());
+    }
+    EXPECT_EQ(Lines{"before"}, output.Lines());
+    EXPECT_EQ(Lines{}, ui_.calls);
+    // Once the copy has ended, the file is free again: our own handle was closed, so the next run
+    // can create it.
+    for (int waited = 0; Exists(CaptureFile()) && waited < 10000; waited += 100) {
+        DeleteFileA(CaptureFile().c_str());
+        Sleep(100);
+    }
+    EXPECT_FALSE(Exists(CaptureFile()));
+    LineList next;
+    EXPECT_TRUE(RunChild("--line again", next));
+    EXPECT_EQ(Lines{"again"}, next.Lines());
+}
+
+} // namespace
