@@ -9,5 +9,6 @@ void LoadLines(LineList& list, const std::string& path);
 
 // Replaces the file's content with the list's lines. The new content is written to a temporary file
 // beside the target and moved over it in one step, so a failed save never leaves the target
-// truncated: EFCreateError when the target cannot be written, EWriteError when the write falls short.
+// truncated: EFCreateError when the target cannot be written, EWriteError when the write falls
+// short.
 void SaveLines(const LineList& list, const std::string& path);
