@@ -1,21 +1,34 @@
 #include "patch/PatchSite.h"
 #include "text/TextFunctions.h"
 #include <string>
+#include <string_view>
 
 std::string CompactForm(const std::string& line) {
     return ReplaceAll(LowerAscii(TrimText(line)), " ", "");
 }
 
-static bool BeginsWith(const std::string& line, const std::string& lowerPattern) {
-    return FindText(lowerPattern, LowerAscii(line)) == 1;
+// The same answer as FindText(lowerPattern, LowerAscii(line)) == 1, without a lowered copy of
+// every line of a large file.
+static bool BeginsWith(std::string_view line, std::string_view lowerPattern) {
+    if (lowerPattern.empty() || line.size() < lowerPattern.size())
+        return false;
+    for (size_t i = 0; i < lowerPattern.size(); ++i) {
+        char c = line[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+        if (c != lowerPattern[i])
+            return false;
+    }
+    return true;
 }
 
 PatchSite LocatePatchSite(const LineList& lines) {
     PatchSite site;
     const std::string header = LowerAscii(HeaderText);
-    const std::vector<std::string>& all = lines.Lines();
-    for (int i = 0; i < static_cast<int>(all.size()); ++i) {
-        const std::string& line = all[static_cast<size_t>(i)];
+    // Views, not Lines(): a list read from a large file would otherwise be copied line by line.
+    const int count = lines.LineCount();
+    for (int i = 0; i < count; ++i) {
+        const std::string_view line = lines.LineView(i);
         if (site.HeaderLine == -1) {
             if (BeginsWith(line, header))
                 site.HeaderLine = i;
@@ -27,11 +40,11 @@ PatchSite LocatePatchSite(const LineList& lines) {
     if (site.HeaderLine == -1 || site.EndLine == -1)
         return site;
 
-    const std::string resultForm = CompactForm(all[static_cast<size_t>(site.EndLine - 1)]);
+    const std::string resultForm = CompactForm(lines.LineAt(site.EndLine - 1));
     // With the header on line 0 and the closing line on line 1 there is no else line.
     const int elseIndex = site.EndLine - 2;
     const bool elseMatches =
-        elseIndex >= 0 && LowerAscii(TrimText(all[static_cast<size_t>(elseIndex)])) == ElseText;
+        elseIndex >= 0 && LowerAscii(TrimText(lines.LineAt(elseIndex))) == ElseText;
 
     if (elseMatches && resultForm == FalseForm)
         site.State = PatchState::NotPatched;

@@ -2,7 +2,6 @@
 
 #include "text/Errors.h"
 #include "text/FullPath.h"
-#include "text/LineFormat.h"
 #include "text/SystemErrorText.h"
 
 #include <windows.h>
@@ -10,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <string_view>
 
 namespace {
 
@@ -88,15 +88,35 @@ HANDLE CreateTemporaryBeside(const std::string& path, std::string& temporaryPath
     }
 }
 
-void WriteAll(HANDLE file, const std::string& content) {
-    std::size_t offset = 0;
-    while (offset < content.size()) {
-        DWORD piece = static_cast<DWORD>(std::min<std::size_t>(ChunkSize, content.size() - offset));
-        DWORD written = 0;
-        if (!WriteFile(file, content.data() + offset, piece, &written, nullptr) || written != piece)
-            throw EWriteError();
-        offset += piece;
+void WritePiece(HANDLE file, const char* data, std::size_t size) {
+    DWORD written = 0;
+    if (!WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) || written != size)
+        throw EWriteError();
+}
+
+// The lines go out through one buffer of ChunkSize, each followed by CR LF: the content of a large
+// file is never built whole beside the list that holds it.
+void WriteLines(HANDLE file, const LineList& list) {
+    std::string chunk;
+    chunk.reserve(ChunkSize);
+    auto put = [&](std::string_view bytes) {
+        while (!bytes.empty()) {
+            const std::size_t piece = std::min<std::size_t>(ChunkSize - chunk.size(), bytes.size());
+            chunk.append(bytes.data(), piece);
+            bytes.remove_prefix(piece);
+            if (chunk.size() == ChunkSize) {
+                WritePiece(file, chunk.data(), chunk.size());
+                chunk.clear();
+            }
+        }
+    };
+    const int count = list.LineCount();
+    for (int i = 0; i < count; ++i) {
+        put(list.LineView(i));
+        put("\r\n");
     }
+    if (!chunk.empty())
+        WritePiece(file, chunk.data(), chunk.size());
 }
 
 // What a replacement keeps of the original's attributes. Read-only never needs carrying: a target
@@ -139,12 +159,11 @@ void LoadLines(LineList& list, const std::string& path) {
         if (read == 0)
             break;
     }
-    list = ParseLines(bytes);
+    // The list takes the bytes over as they are; it is left as it was if anything above failed.
+    list.AdoptBytes(std::move(bytes));
 }
 
 void SaveLines(const LineList& list, const std::string& path) {
-    const std::string content = FormatLines(list);
-
     const bool targetCreated = CheckTargetWritable(path);
     FileRemover createdTarget(targetCreated ? path : std::string());
 
@@ -153,7 +172,7 @@ void SaveLines(const LineList& list, const std::string& path) {
     FileRemover temporary(temporaryPath);
     {
         FileHandle file(handle);
-        WriteAll(handle, content);
+        WriteLines(handle, list);
         if (!FlushFileBuffers(handle) || !file.Close())
             throw EWriteError();
     }

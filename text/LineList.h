@@ -1,7 +1,10 @@
 #pragma once
 // An ordered list of 8-bit text lines, indexed from 0, owning copies of its lines.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 class LineList {
@@ -9,21 +12,44 @@ class LineList {
     LineList() = default;
     explicit LineList(std::vector<std::string> lines) : lines_(std::move(lines)) {}
 
-    int LineCount() const { return static_cast<int>(lines_.size()); }
-    // These three raise EStringListError for an index outside 0 .. LineCount() - 1.
+    int LineCount() const;
+    // These four raise EStringListError for an index outside 0 .. LineCount() - 1.
     std::string LineAt(int index) const;
+    // The line without a copy, valid until the list next changes.
+    std::string_view LineView(int index) const;
     void SetLine(int index, const std::string& text);
     void DeleteLine(int index);
-    void ClearLines() { lines_.clear(); }
+    void ClearLines();
     void AppendLines(const LineList& other);
-    void AppendLine(std::string text) { lines_.push_back(std::move(text)); }
+    void AppendLine(std::string text);
 
-    const std::vector<std::string>& Lines() const { return lines_; }
-    std::vector<std::string>& MutableLines() { return lines_; }
+    // Every line as a string of its own. A list read from a file makes these only when first asked,
+    // so code that walks a large file's lines uses LineCount and LineView instead.
+    const std::vector<std::string>& Lines() const;
+    std::vector<std::string>& MutableLines();
 
-    friend bool operator==(const LineList&, const LineList&) = default;
+    friend bool operator==(const LineList& a, const LineList& b);
 
   private:
+    // The two readers hand over their bytes instead of copying them.
+    friend LineList ParseLines(std::string_view bytes);
+    friend void LoadLines(LineList& list, const std::string& path);
+
     void CheckIndex(int index) const;
-    std::vector<std::string> lines_;
+    // Takes the bytes as the list's whole content and splits them by the load rules.
+    void AdoptBytes(std::string bytes);
+    std::string_view PackedLine(std::size_t index) const;
+    // From one block to one string per line; the block is freed.
+    void Unpack() const;
+
+    // A file of 100 MB held as one string per line costs twice its size again in string headers
+    // and heap blocks. So a read list keeps the bytes as read, cut at the first NUL, with the
+    // offset where each line starts; a line ends at the break before the next start. The few lines
+    // replaced since (the patch changes one) are held beside the block.
+    static constexpr std::size_t MostReplacedWhilePacked = 16;
+    mutable bool packed_ = false;
+    mutable std::string bytes_;
+    mutable std::vector<std::uint32_t> starts_;
+    mutable std::vector<std::pair<int, std::string>> replaced_;
+    mutable std::vector<std::string> lines_;
 };
