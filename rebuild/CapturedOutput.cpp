@@ -7,11 +7,13 @@ std::string CapturedCommandLine(const std::string& programPath, const std::strin
 }
 
 void DropLeadingBlankLines(LineList& lines) {
+    int blank = 0;
+    while (blank < lines.LineCount() && TrimText(lines.LineAt(blank)).empty())
+        ++blank;
     // Erased in one step rather than line by line: a child that prints many blank lines would
-    // otherwise cost a move of the whole list per line.
-    std::vector<std::string>& all = lines.MutableLines();
-    auto firstKept = all.begin();
-    while (firstKept != all.end() && TrimText(*firstKept).empty())
-        ++firstKept;
-    all.erase(all.begin(), firstKept);
+    // otherwise cost a move of the whole list per line. A list without any is left as it is.
+    if (blank > 0) {
+        std::vector<std::string>& all = lines.MutableLines();
+        all.erase(all.begin(), all.begin() + blank);
+    }
 }
