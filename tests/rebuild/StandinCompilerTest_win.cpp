@@ -145,6 +145,32 @@ TEST_F(StandinCompilerTest, SettingsChangeWhatItPrintsAndHowItEnds) {
     }
 }
 
+TEST_F(StandinCompilerTest, SettingsFileBesideTheProgramIsReadAndTheEnvironmentWins) {
+    // A copy of the program, since its own folder is not writable by the tests' user.
+    const std::string copy = folder_ / "bin\\dcc32.exe";
+    ASSERT_TRUE(CreateDirectoryA((folder_ / "bin").c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA(compiler_.c_str(), copy.c_str(), FALSE));
+    ASSERT_TRUE(WriteBytes(folder_ / "bin\\standin.ini", "# sample installation\r\nmode=silent\r\n"
+                                                         "exit=2\r\n"));
+    struct {
+        std::string environment;
+        bool result;
+        size_t lineCount;
+    } cases[] = {
+        {"", false, 0},
+        {"exit=0", true, 0},
+        {"mode=normal", false, 4},
+    };
+    for (const auto& c : cases) {
+        EnvironmentGuard environment("QUILLMEND_STANDIN", c.environment);
+        LineList output;
+        EXPECT_EQ(c.result, RunCaptured(sourceFolder_, copy, Parameters("-n" + lib_), output, ui_))
+            << "[" << c.environment << "]";
+        EXPECT_EQ(c.lineCount, output.Lines().size())
+            << "[" << c.environment << "] " << ::testing::PrintToString(output.Lines());
+    }
+}
+
 TEST_F(StandinCompilerTest, BigOutputArrivesWhole) {
     EnvironmentGuard environment("QUILLMEND_STANDIN", "big=3");
     LineList output;
