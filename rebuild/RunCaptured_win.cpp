@@ -35,21 +35,27 @@ class OwnedHandle {
     HANDLE handle_;
 };
 
-// The capture file is ours for the length of one run: whatever happens, it is gone afterwards.
-class CaptureFileRemoval {
+// The capture file is ours for the length of one run: whichever way the run is left, our handle
+// is closed exactly once and then the file is deleted (deleting it first would fail while we still
+// hold it without sharing).
+class CaptureFile {
   public:
-    CaptureFileRemoval() = default;
-    CaptureFileRemoval(const CaptureFileRemoval&) = delete;
-    CaptureFileRemoval& operator=(const CaptureFileRemoval&) = delete;
-    ~CaptureFileRemoval() { Remove(); }
+    explicit CaptureFile(HANDLE handle) : handle_(handle) {}
+    CaptureFile(const CaptureFile&) = delete;
+    CaptureFile& operator=(const CaptureFile&) = delete;
+    ~CaptureFile() { Remove(); }
 
+    HANDLE Get() const { return handle_.Get(); }
+    void Close() { handle_.Close(); }
     void Remove() {
+        Close();
         if (!removed_)
             DeleteFileA(CaptureFileName);
         removed_ = true;
     }
 
   private:
+    OwnedHandle handle_;
     bool removed_ = false;
 };
 
@@ -71,8 +77,7 @@ bool RunCaptured(const std::string& workingFolder, const std::string& programPat
         DWORD error = GetLastError();
         throw EFCreateError(FullPath(CaptureFileName), SystemErrorText(error));
     }
-    OwnedHandle captureFile(created);
-    CaptureFileRemoval removal;
+    CaptureFile captureFile(created);
 
     STARTUPINFOA startup = {};
     startup.cb = sizeof(STARTUPINFOA);
@@ -89,7 +94,7 @@ bool RunCaptured(const std::string& workingFolder, const std::string& programPat
         DWORD error = GetLastError();
         ui.ShowErrorBox(SystemErrorText(error), RunCapturedErrorCaption);
         captureFile.Close();
-        removal.Remove();
+        captureFile.Remove();
         return false;
     }
     OwnedHandle childThread(child.hThread);
@@ -112,6 +117,6 @@ bool RunCaptured(const std::string& workingFolder, const std::string& programPat
         output.AppendLines(captured);
     }
     DropLeadingBlankLines(output);
-    removal.Remove();
+    captureFile.Remove();
     return result;
 }

@@ -126,6 +126,29 @@ TEST_F(RunCapturedTest, FailedStartIsShownInItsOwnBoxAndLeavesTheListAlone) {
     }
 }
 
+// A window whose error box itself fails, e.g. when memory runs out.
+class FailingBoxUserInterface : public FakeUserInterface {
+  public:
+    void ShowErrorBox(const std::string& text, const std::string& caption) override {
+        FakeUserInterface::ShowErrorBox(text, caption);
+        throw QuillmendError("box failed");
+    }
+};
+
+TEST_F(RunCapturedTest, ErrorWhileReportingAFailedStartIsPassedOnAfterCleanUp) {
+    FailingBoxUserInterface ui;
+    LineList output(Lines{"before"});
+    try {
+        RunCaptured(folder_.Path(), elsewhere_ / "missing.exe", "", output, ui);
+        ADD_FAILURE() << "no error raised";
+    } catch (const QuillmendError& error) {
+        EXPECT_EQ("box failed", error.Message());
+    }
+    EXPECT_EQ(1u, ui.calls.size()) << ::testing::PrintToString(ui.calls);
+    EXPECT_EQ(Lines{"before"}, output.Lines());
+    EXPECT_FALSE(Exists(CaptureFile())) << "the capture file must be closed before its removal";
+}
+
 TEST_F(RunCapturedTest, ChildRunsInTheWorkingFolderWhileTheCaptureFileStaysInTheCurrentOne) {
     const std::string work = elsewhere_ / "work\\";
     ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
