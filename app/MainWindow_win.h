@@ -1,0 +1,95 @@
+#pragma once
+// Form1: the program's one window, its controls and the operations the handlers use.
+
+#include "app/Controls_win.h"
+#include "app/Layout.h"
+#include "app/UserInterface.h"
+#include "install/InstallPaths.h"
+#include <functional>
+#include <string>
+#include <windows.h>
+
+inline constexpr const char* MainWindowClass = "TForm1";
+
+// Control identifiers; none is IDOK or IDCANCEL, which the dialog keys send to the window.
+enum MainControlId : int {
+    IdGroupBox1 = 101,
+    IdLabel1 = 102,
+    IdBitBtn1 = 103,
+    IdPanel1 = 104,
+    IdListView1 = 105,
+    IdMemo1 = 106,
+};
+
+class MainWindow : public UserInterface {
+  public:
+    MainWindow() = default;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+    ~MainWindow() override;
+
+    // Creates the window and its controls, hidden. False when the system refuses.
+    bool Create(HINSTANCE instance);
+    // Shows the window centred on the screen and puts the focus on the first control that takes it.
+    void ShowCentred();
+    // Runs until the window is closed or the program is otherwise asked to end.
+    void RunMessageLoop();
+
+    // Run by a click on the Patch button, inside the event dispatch.
+    std::function<void()> onPatchClick;
+    // Written once by the creation handler, read by the Patch command.
+    InstallPaths paths;
+
+    HWND Handle() const { return hwnd_; }
+    HWND Control(MainControlId id) const {
+        return GetDlgItem(id == IdListView1 ? panel_ : hwnd_, id);
+    }
+    bool QuitRequested() const { return quitRequested_; }
+
+    void SetStatus(const std::string& text) override;
+    void MatchListColor() override;
+    void AddFileEntry(const std::string& caption, int image) override;
+    int FileEntryCount() const override;
+    int FileEntryImage(int index) const override;
+    std::string FileEntryCaption(int index) const override;
+    void SetPatchEnabled(bool enabled) override;
+    void ClearOutput() override;
+    void ShowOutput(const LineList& lines) override;
+    bool ConfirmYesNo(const std::string& message) override;
+    void ShowErrorBox(const std::string& text, const std::string& caption) override;
+    void PumpMessages() override;
+    void ReportError(const std::string& message) override;
+
+  private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void CreateFonts();
+    void CreateImages(HINSTANCE instance);
+    void CreateControls(HINSTANCE instance);
+    HWND AddControl(HWND parent, const char* cls, const char* text, DWORD style, ControlRect rect,
+                    int id);
+    void FitLabel();
+    void OnCommand(int id, int code);
+    void OnActivate(bool active);
+    LRESULT OnCtlColor(HDC dc);
+    void DrawPatchButton(const DRAWITEMSTRUCT& item);
+    void ClickPatch();
+    void DispatchOne(MSG& msg);
+    HWND OwnerWindow() const;
+
+    HWND hwnd_ = nullptr;
+    HWND label_ = nullptr;
+    HWND patchButton_ = nullptr;
+    HWND panel_ = nullptr;
+    ListViewControl list_;
+    EditControl memo_;
+    HWND savedFocus_ = nullptr;
+    HFONT font_ = nullptr;
+    HIMAGELIST fileImages_ = nullptr;
+    HIMAGELIST glyph_ = nullptr;
+    HICON iconLarge_ = nullptr;
+    HICON iconSmall_ = nullptr;
+    int textHeight_ = 13;
+    bool quitRequested_ = false;
+};

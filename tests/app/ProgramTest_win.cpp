@@ -1,0 +1,143 @@
+// quillmend.exe itself, started as a child process: its window, its end and its file resources.
+
+#include "WindowTestSupport_win.h"
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+std::string ProgramPath() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path);
+    return folder.substr(0, folder.find_last_of('\\') + 1) + "quillmend.exe";
+}
+
+HWND VisibleMainWindowOf(DWORD processId) {
+    struct Search {
+        DWORD processId;
+        HWND found;
+    } search{processId, nullptr};
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(hwnd, &pid);
+            if (pid == s->processId && ClassOf(hwnd) == "TForm1" && IsWindowVisible(hwnd)) {
+                s->found = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+} // namespace
+
+TEST(Program, ShowsItsWindowCentredAndEndsWithZeroOnClose) {
+    std::string exe = ProgramPath();
+    std::string commandLine = "\"" + exe + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process))
+        << exe << ": error " << GetLastError();
+    HWND main = nullptr;
+    for (int i = 0; i < 600 && !main; ++i) {
+        // A box of the start-up lookup may come first; the window shows once it is closed.
+        if (HWND box = FindWindowA("#32770", "Delphi2005 - Quillmend"))
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        main = VisibleMainWindowOf(process.dwProcessId);
+        if (!main)
+            Sleep(50);
+    }
+    ASSERT_NE(main, nullptr) << "no visible TForm1 window";
+    EXPECT_EQ(TextOf(main), "Delphi2005 - Quillmend");
+
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    RECT client = {};
+    GetClientRect(main, &client);
+    if (dpi == 96) {
+        EXPECT_EQ(client.right, 425);
+        EXPECT_EQ(client.bottom, 241);
+    }
+    LONG_PTR style = GetWindowLongPtrA(main, GWL_STYLE);
+    EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME)) << std::hex << style;
+    RECT frame = {};
+    GetWindowRect(main, &frame);
+    EXPECT_LE(std::abs(frame.left + frame.right - GetSystemMetrics(SM_CXSCREEN)), 1);
+    EXPECT_LE(std::abs(frame.top + frame.bottom - GetSystemMetrics(SM_CYSCREEN)), 1);
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 15000), WAIT_OBJECT_0) << "still running";
+    DWORD code = 1234;
+    GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+TEST(Program, CarriesItsVersionInformation) {
+    std::string exe = ProgramPath();
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeA(exe.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << exe;
+    std::vector<char> data(size);
+    ASSERT_TRUE(GetFileVersionInfoA(exe.c_str(), 0, size, data.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+
+    WORD* translation = nullptr;
+    ASSERT_TRUE(VerQueryValueA(data.data(), "\\VarFileInfo\\Translation",
+                               reinterpret_cast<void**>(&translation), &length));
+    EXPECT_EQ(translation[0], 0x0407);
+    EXPECT_EQ(translation[1], 1252);
+
+    struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"FileDescription", "patch and recompile winhelpviewer.pas"},
+        {"ProductName", "Quillmend"},
+        {"ProductVersion", "1"},
+        {"FileVersion", "1.0.0.0"},
+    };
+    for (const auto& c : cases) {
+        char* value = nullptr;
+        std::string key = std::string("\\StringFileInfo\\040704E4\\") + c.name;
+        ASSERT_TRUE(
+            VerQueryValueA(data.data(), key.c_str(), reinterpret_cast<void**>(&value), &length))
+            << key;
+        EXPECT_STREQ(value, c.expected) << key;
+    }
+}
+
+TEST(Program, IconHasThreeSizesInTwoColourDepths) {
+    HMODULE module = LoadLibraryExA(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    HRSRC group = FindResourceA(module, MAKEINTRESOURCEA(1), (LPCSTR)RT_GROUP_ICON);
+    ASSERT_NE(group, nullptr);
+    const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
+    // GRPICONDIR: reserved, type, count, then 14-byte entries: width, height, colours, reserved,
+    // planes, bit count, size, id.
+    int count = bytes[4] | (bytes[5] << 8);
+    std::vector<std::pair<int, int>> found;
+    for (int i = 0; i < count; ++i) {
+        const BYTE* entry = bytes + 6 + 14 * i;
+        found.emplace_back(entry[0], entry[6] | (entry[7] << 8));
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::pair<int, int>> expected = {{16, 8},  {16, 32}, {24, 8},
+                                                 {24, 32}, {32, 8},  {32, 32}};
+    EXPECT_EQ(found, expected);
+    FreeLibrary(module);
+}
