@@ -41,7 +41,7 @@ struct Running {
     SampleInstallation install;
     ProgramDriver program;
     explicit Running(const std::string& root = "BDS", const std::string& source = SampleUnitBytes())
-        : install(root), program(Start(install, source)) {}
+        : install(root), program(Start(install, source), install.WorkFolder()) {}
     static std::string Start(SampleInstallation& install, const std::string& source) {
         WriteFileBytes(install.SourceFile(), source);
         install.PointRegistryHere();
@@ -70,7 +70,9 @@ TEST(PatchCommandE2E, TwoClicksPatchThenRemoveOnYes) {
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
     EXPECT_EQ(ReadFileBytes(r.install.UnitFile()),
               StandinUnitContent(r.install.SourceFile(), patched));
-    const std::string vclFolder = r.install.Root() + "source\\Win32\\vcl\\";
+    // The child is started in the source's folder; the system reports it without a closing
+    // backslash.
+    const std::string vclFolder = r.install.Root() + "source\\Win32\\vcl";
     EXPECT_EQ(ReadFileBytes(r.install.CompilerLog()),
               StandinLogBlock("\"" + r.install.CompilerFile() + "\" \"" + r.install.SourceFile() +
                                   "\" -Q -H -n" + r.install.Root() + "lib\\",
@@ -82,7 +84,8 @@ TEST(PatchCommandE2E, TwoClicksPatchThenRemoveOnYes) {
     ASSERT_NE(prompt, nullptr) << "no prompt on the second click";
     EXPECT_EQ(r.program.Status(), "");
     EXPECT_EQ(r.program.Output(), "");
-    EXPECT_EQ(ProgramDriver::DialogText(prompt), "File is always patched!\rRemove Patch?");
+    // The lone CR of the question starts a second line of the prompt.
+    EXPECT_EQ(ProgramDriver::DialogText(prompt), "File is always patched!\r\nRemove Patch?");
     PostMessageA(prompt, WM_COMMAND, IDYES, 0);
     ASSERT_TRUE(r.program.WaitUntil(
         [&] { return CompilerRuns(r.install) == 2 && !r.program.Output().empty(); }));
@@ -181,7 +184,7 @@ TEST(PatchCommandE2E, RootWithBlanksPassesTheUnitFolderQuoted) {
     EXPECT_EQ(ReadFileBytes(r.install.CompilerLog()),
               StandinLogBlock("\"" + r.install.CompilerFile() + "\" \"" + r.install.SourceFile() +
                                   "\" -Q -H -n\"" + lib + "\"",
-                              r.install.Root() + "source\\Win32\\vcl\\"));
+                              r.install.Root() + "source\\Win32\\vcl"));
     EXPECT_EQ(ReadFileBytes(r.install.UnitFile()),
               StandinUnitContent(r.install.SourceFile(), PatchedSample()));
 }

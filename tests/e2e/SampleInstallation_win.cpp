@@ -116,7 +116,9 @@ void SampleInstallation::SetRootDir(DWORD type, const void* data, DWORD size) {
 }
 
 void SampleInstallation::DeleteInstallKey() {
-    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, InstallKeyPath, KEY_WOW64_32KEY, 0);
+    // The parents go too when nothing else is in them, so the prefix is as a test found it.
+    for (const char* key : {InstallKeyPath, "SOFTWARE\\Borland\\BDS", "SOFTWARE\\Borland"})
+        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, key, KEY_WOW64_32KEY, 0);
 }
 
 void SampleInstallation::SetCompilerSettings(const std::string& settings) const {

@@ -194,11 +194,13 @@ std::string ProgramDriver::DialogText(HWND dialog) {
 }
 
 bool ProgramDriver::HasIcon(HWND dialog) {
+    // A message box without an icon may still hold an empty icon control.
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         char cls[64] = {};
         GetClassNameA(child, cls, sizeof cls);
         if (lstrcmpiA(cls, "Static") == 0 &&
-            (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child))
+            (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child) &&
+            SendMessageA(child, STM_GETICON, 0, 0) != 0)
             return true;
     }
     return false;
