@@ -94,30 +94,35 @@ void WritePiece(HANDLE file, const char* data, std::size_t size) {
         throw EWriteError();
 }
 
-// The lines go out through one buffer of ChunkSize, each followed by CR LF: the content of a large
-// file is never built whole beside the list that holds it.
-void WriteLines(HANDLE file, const LineList& list) {
-    std::string chunk;
-    chunk.reserve(ChunkSize);
-    auto put = [&](std::string_view bytes) {
-        while (!bytes.empty()) {
-            const std::size_t piece = std::min<std::size_t>(ChunkSize - chunk.size(), bytes.size());
-            chunk.append(bytes.data(), piece);
-            bytes.remove_prefix(piece);
-            if (chunk.size() == ChunkSize) {
-                WritePiece(file, chunk.data(), chunk.size());
-                chunk.clear();
-            }
+// Small pieces of the saved content are gathered into one buffer of ChunkSize; a long run of the
+// read block is written straight from the list. The content of a large file is never built whole
+// beside the list that holds it.
+class PieceWriter {
+  public:
+    explicit PieceWriter(HANDLE file) : file_(file) { chunk_.reserve(ChunkSize); }
+
+    void Put(std::string_view piece) {
+        if (chunk_.size() + piece.size() <= ChunkSize) {
+            chunk_.append(piece);
+            return;
         }
-    };
-    const int count = list.LineCount();
-    for (int i = 0; i < count; ++i) {
-        put(list.LineView(i));
-        put("\r\n");
+        Finish();
+        while (piece.size() >= ChunkSize) {
+            WritePiece(file_, piece.data(), ChunkSize);
+            piece.remove_prefix(ChunkSize);
+        }
+        chunk_.append(piece);
     }
-    if (!chunk.empty())
-        WritePiece(file, chunk.data(), chunk.size());
-}
+    void Finish() {
+        if (!chunk_.empty())
+            WritePiece(file_, chunk_.data(), chunk_.size());
+        chunk_.clear();
+    }
+
+  private:
+    HANDLE file_;
+    std::string chunk_;
+};
 
 // What a replacement keeps of the original's attributes. Read-only never needs carrying: a target
 // that had it failed the writability check.
@@ -172,7 +177,9 @@ void SaveLines(const LineList& list, const std::string& path) {
     FileRemover temporary(temporaryPath);
     {
         FileHandle file(handle);
-        WriteLines(handle, list);
+        PieceWriter writer(handle);
+        list.SavedPieces([&](std::string_view piece) { writer.Put(piece); });
+        writer.Finish();
         if (!FlushFileBuffers(handle) || !file.Close())
             throw EWriteError();
     }

@@ -2,6 +2,7 @@
 // An ordered list of 8-bit text lines, indexed from 0, owning copies of its lines.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,14 +32,20 @@ class LineList {
     friend bool operator==(const LineList& a, const LineList& b);
 
   private:
-    // The two readers hand over their bytes instead of copying them.
+    // The readers hand over their bytes instead of copying them; the writers take the saved
+    // content in pieces.
     friend LineList ParseLines(std::string_view bytes);
     friend void LoadLines(LineList& list, const std::string& path);
+    friend std::string FormatLines(const LineList& lines);
+    friend void SaveLines(const LineList& list, const std::string& path);
 
     void CheckIndex(int index) const;
     // Takes the bytes as the list's whole content and splits them by the load rules.
     void AdoptBytes(std::string bytes);
     std::string_view PackedLine(std::size_t index) const;
+    // The saved content, every line followed by CR LF, handed to sink in order and in pieces. A
+    // run of read lines that already end in CR LF is one piece, straight from the block.
+    void SavedPieces(const std::function<void(std::string_view)>& sink) const;
     // From one block to one string per line; the block is freed.
     void Unpack() const;
 

@@ -78,6 +78,10 @@ TEST(LineListStorage, ManyReplacedLinesAllKept) {
     for (int i = 0; i < 100; i += 3)
         list.SetLine(i, "new " + std::to_string(i));
     EXPECT_EQ(ViewAll(list), expected);
+    std::string saved;
+    for (const std::string& line : expected)
+        saved += line + "\r\n";
+    EXPECT_EQ(FormatLines(list), saved);
     EXPECT_EQ(list.Lines(), expected);
 }
 
