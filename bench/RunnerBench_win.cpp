@@ -1,0 +1,104 @@
+// RunCaptured of the stand-in compiler against starting the same child directly and waiting for
+// it (CreateProcess and WaitForSingleObject, hidden, no handles passed).
+//   runner_bench <sample unit> <runs>
+
+#include "bench/BenchSupport_win.h"
+#include "rebuild/RunCaptured.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The runner needs a window only to report a failed start.
+class ConsoleUserInterface : public UserInterface {
+  public:
+    void SetStatus(const std::string&) override {}
+    void MatchListColor() override {}
+    void AddFileEntry(const std::string&, int) override {}
+    int FileEntryCount() const override { return 0; }
+    int FileEntryImage(int) const override { return 0; }
+    std::string FileEntryCaption(int) const override { return {}; }
+    void SetPatchEnabled(bool) override {}
+    void ClearOutput() override {}
+    void ShowOutput(const LineList&) override {}
+    bool ConfirmYesNo(const std::string&) override { return false; }
+    void ShowErrorBox(const std::string& text, const std::string& caption) override {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        failed = true;
+    }
+    void PumpMessages() override {}
+    void ReportError(const std::string& message) override {
+        std::fprintf(stderr, "error: %s\n", message.c_str());
+    }
+    bool failed = false;
+};
+
+bool RunDirectly(const std::string& folder, const std::string& commandLine) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION child = {};
+    std::string line = commandLine;
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                        &startup, &child))
+        return false;
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(child.hProcess, &exitCode);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    return exitCode == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: runner_bench <sample unit> <runs>\n");
+        return 2;
+    }
+    const int runs = std::atoi(argv[2]);
+    const BenchInstallation install = MakeBenchInstallation(argv[1]);
+    if (install.root.empty())
+        return 1;
+    // The capture file lies in the current folder, as in the program.
+    SetCurrentDirectoryA(install.work.c_str());
+    const std::string folder = install.root + "source\\Win32\\vcl\\";
+    const std::string parameters =
+        "\"" + install.SourceFile() + "\" -Q -H -n" + install.UnitFolder();
+    const std::string commandLine = "\"" + install.CompilerFile() + "\" " + parameters;
+    ConsoleUserInterface ui;
+    std::vector<double> captured, direct;
+    int status = 0;
+    for (int run = -1; run < runs && status == 0; ++run) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool ours = (run + turn + 2) % 2 == 0;
+            const double t0 = NowMs();
+            bool ok;
+            LineList output;
+            if (ours)
+                ok = RunCaptured(folder, install.CompilerFile(), parameters, output, ui) &&
+                     output.LineCount() > 0;
+            else
+                ok = RunDirectly(folder, commandLine);
+            const double elapsed = NowMs() - t0;
+            if (!ok || ui.failed) {
+                std::fprintf(stderr, "%s run failed (%d lines captured)\n",
+                             ours ? "captured" : "direct", output.LineCount());
+                status = 1;
+                break;
+            }
+            if (run >= 0)
+                (ours ? captured : direct).push_back(elapsed);
+        }
+    }
+    if (status == 0) {
+        PrintTimes("run_captured_ms", captured);
+        PrintTimes("run_direct_ms", direct);
+    }
+    SetCurrentDirectoryA(ProgramFolder().c_str());
+    RemoveTree(install.base);
+    return status;
+}

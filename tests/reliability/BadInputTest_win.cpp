@@ -1,0 +1,147 @@
+// Bad input at start-up (the registry value) and in the source file: what the user sees, and
+// that a source the program cannot recognise is never written.
+#include "reliability/ReliabilitySupport_win.h"
+
+namespace {
+
+std::vector<ListEntry> Marks(int a, int b, int c) {
+    return {{"WinHelpViewer.pas", a}, {"WinHelpViewer.dcu", b}, {"dcc32.exe", c}};
+}
+
+TEST(BadRegistryValue, EachWrongTypeIsReportedOrReadAsEmpty) {
+    const std::string dataType = "Ung\xFC"
+                                 "ltiger Datentyp f\xFC"
+                                 "r 'RootDir'";
+    const unsigned long long wide = 7;
+    struct {
+        const char* name;
+        DWORD type;
+        std::string data;
+        const char* error; // the error display's text; nullptr when none comes
+        std::vector<ListEntry> entries;
+        const char* status;
+        bool enabled;
+    } cases[] = {
+        {"REG_BINARY", REG_BINARY, "\x01\x02", dataType.c_str(), {}, "...", true},
+        {"REG_MULTI_SZ",
+         REG_MULTI_SZ,
+         std::string("C:\\BDS\0\0", 8),
+         dataType.c_str(),
+         {},
+         "...",
+         true},
+        {"REG_QWORD",
+         REG_QWORD,
+         std::string(reinterpret_cast<const char*>(&wide), 8),
+         dataType.c_str(),
+         {},
+         "...",
+         true},
+        {"REG_NONE with data", REG_NONE, "x", dataType.c_str(), {}, "...", true},
+        // No data at all reads as an empty root, whatever the type: one backslash.
+        {"REG_BINARY without data", REG_BINARY, "", nullptr, Marks(1, 1, 1), "Files missing!",
+         false},
+    };
+    for (const auto& c : cases) {
+        SampleInstallation install;
+        SampleInstallation::SetRootDir(c.type, c.data.data(), static_cast<DWORD>(c.data.size()));
+        ProgramDriver program(install.Program(), install.WorkFolder());
+        if (c.error) {
+            HWND box = program.WaitForWindow(QuillmendTitle);
+            ASSERT_NE(box, nullptr) << c.name << ": no error display";
+            EXPECT_EQ(ProgramDriver::DialogText(box), c.error) << c.name;
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+        ASSERT_TRUE(program.WaitForMainWindow()) << c.name << ": " << program.Error();
+        EXPECT_EQ(program.Entries(), c.entries) << c.name;
+        EXPECT_EQ(program.Status(), c.status) << c.name;
+        EXPECT_EQ(program.PatchEnabled(), c.enabled) << c.name;
+        EXPECT_TRUE(ReadFileBytes(install.SourceFile()) == SampleUnitBytes()) << c.name;
+        EXPECT_EQ(program.Close(), 0u) << c.name;
+    }
+}
+
+TEST(BadRegistryValue, RootIsTakenAsStoredUpToItsFirstNul) {
+    SampleInstallation install;
+    // The program inherits this variable: were the reference expanded, the installation would be
+    // found.
+    SetEnvironmentVariableA("QUILLMEND_RELIABILITY_ROOT", install.Root().c_str());
+    struct {
+        const char* name;
+        DWORD type;
+        std::string data;
+        std::vector<ListEntry> entries;
+        const char* status;
+    } cases[] = {
+        {"%VAR% stays unexpanded", REG_EXPAND_SZ, std::string("%QUILLMEND_RELIABILITY_ROOT%\0", 29),
+         Marks(1, 1, 1), "Files missing!"},
+        {"NUL after the root", REG_SZ, install.Root() + std::string("\0junk\0", 6), Marks(2, 2, 2),
+         "Ready (all files found)"},
+        {"NUL before the root", REG_SZ,
+         std::string("\0", 1) + install.Root() + std::string("\0", 1), Marks(1, 1, 1),
+         "Files missing!"},
+    };
+    for (const auto& c : cases) {
+        SampleInstallation::SetRootDir(c.type, c.data.data(), static_cast<DWORD>(c.data.size()));
+        ProgramDriver program(install.Program(), install.WorkFolder());
+        ASSERT_TRUE(program.WaitForMainWindow()) << c.name << ": " << program.Error();
+        EXPECT_EQ(program.Entries(), c.entries) << c.name;
+        EXPECT_EQ(program.Status(), c.status) << c.name;
+        EXPECT_EQ(program.Close(), 0u) << c.name;
+    }
+    SetEnvironmentVariableA("QUILLMEND_RELIABILITY_ROOT", nullptr);
+}
+
+TEST(BadSource, UnrecognisedContentIsNeverWritten) {
+    struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"0 bytes", ""},
+        {"only NUL bytes", std::string(4096, '\0')},
+        {"20 MB without a line break", std::string(20u * 1024 * 1024, 'x')},
+        {"the unit after a NUL byte", std::string("\0", 1) + SampleUnitBytes()},
+    };
+    for (const auto& c : cases) {
+        RunningProgram r(c.bytes);
+        ASSERT_TRUE(r.Ready()) << c.name << ": " << r.program.Error();
+        r.program.ClickPatch();
+        EXPECT_TRUE(r.program.WaitUntil(
+            [&] { return r.program.Status() == "Version not confirmed!"; }, 120000))
+            << c.name << ": status " << r.program.Status();
+        EXPECT_TRUE(ReadFileBytes(r.install.SourceFile()) == c.bytes) << c.name;
+        EXPECT_EQ(r.program.Output(), "") << c.name;
+        EXPECT_EQ(CompilerRuns(r.install), 0) << c.name;
+        r.ExpectNothingLeftBehind(c.name);
+        r.ExpectStillRunningAndClose(c.name);
+    }
+}
+
+TEST(BadSource, MixedLineBreaksComeBackAsCrLfWithThePatch) {
+    // The sample with its breaks varied line by line: CR LF, LF, a lone CR.
+    const std::string crlf = SampleUnitBytes();
+    std::string mixed;
+    int line = 0;
+    for (size_t i = 0; i < crlf.size(); ++i) {
+        if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n') {
+            mixed += line % 3 == 0 ? "\r\n" : line % 3 == 1 ? "\n" : "\r";
+            ++line;
+            ++i;
+        } else {
+            mixed += crlf[i];
+        }
+    }
+    ASSERT_GT(line, 10) << "the sample has too few lines to mix";
+    RunningProgram r(mixed);
+    ASSERT_TRUE(r.Ready()) << r.program.Error();
+    r.program.ClickPatch();
+    ASSERT_TRUE(r.program.WaitUntil(
+        [&] { return CompilerRuns(r.install) == 1 && !r.program.Output().empty(); }));
+    EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
+    const std::string saved = ReadFileBytes(r.install.SourceFile());
+    EXPECT_TRUE(saved == PatchedBytes(crlf)) << "saved " << saved.size() << " bytes";
+    r.ExpectNothingLeftBehind("mixed breaks");
+    r.ExpectStillRunningAndClose("mixed breaks");
+}
+
+} // namespace
