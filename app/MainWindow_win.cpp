@@ -86,7 +86,7 @@ bool MainWindow::Create(HINSTANCE instance) {
     CreateFonts();
     CreateImages(instance);
 
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
     ControlRect client = ScaleRect(GroupBox1Rect, textHeight_);
     RECT frame = {0, 0, client.width, client.height};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
