@@ -1,5 +1,6 @@
 // RunCaptured of the stand-in compiler against starting the same child directly and waiting for
-// it (CreateProcess and WaitForSingleObject, hidden, no handles passed).
+// it (CreateProcess and WaitForSingleObject, hidden): once with null standard handles, as the
+// runner starts it less the capture file, and once with this program's own handles inherited.
 //   runner_bench <sample unit> <runs>
 
 #include "bench/BenchSupport_win.h"
@@ -34,14 +35,14 @@ class ConsoleUserInterface : public UserInterface {
     bool failed = false;
 };
 
-bool RunDirectly(const std::string& folder, const std::string& commandLine) {
+bool RunDirectly(const std::string& folder, const std::string& commandLine, bool nullHandles) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.dwFlags = STARTF_USESHOWWINDOW | (nullHandles ? STARTF_USESTDHANDLES : 0);
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION child = {};
     std::string line = commandLine;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
                         &startup, &child))
         return false;
     WaitForSingleObject(child.hProcess, INFINITE);
@@ -70,11 +71,12 @@ int main(int argc, char** argv) {
         "\"" + install.SourceFile() + "\" -Q -H -n" + install.UnitFolder();
     const std::string commandLine = "\"" + install.CompilerFile() + "\" " + parameters;
     ConsoleUserInterface ui;
-    std::vector<double> captured, direct;
+    std::vector<double> times[3];
     int status = 0;
     for (int run = -1; run < runs && status == 0; ++run) {
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool ours = (run + turn + 2) % 2 == 0;
+        for (int turn = 0; turn < 3; ++turn) {
+            const int which = (run + turn + 3) % 3;
+            const bool ours = which == 0;
             const double t0 = NowMs();
             bool ok;
             LineList output;
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
                 ok = RunCaptured(folder, install.CompilerFile(), parameters, output, ui) &&
                      output.LineCount() > 0;
             else
-                ok = RunDirectly(folder, commandLine);
+                ok = RunDirectly(folder, commandLine, which == 1);
             const double elapsed = NowMs() - t0;
             if (!ok || ui.failed) {
                 std::fprintf(stderr, "%s run failed (%d lines captured)\n",
@@ -91,12 +93,13 @@ int main(int argc, char** argv) {
                 break;
             }
             if (run >= 0)
-                (ours ? captured : direct).push_back(elapsed);
+                times[which].push_back(elapsed);
         }
     }
     if (status == 0) {
-        PrintTimes("run_captured_ms", captured);
-        PrintTimes("run_direct_ms", direct);
+        PrintTimes("run_captured_ms", times[0]);
+        PrintTimes("run_direct_ms", times[1]);
+        PrintTimes("run_direct_inherited_ms", times[2]);
     }
     SetCurrentDirectoryA(ProgramFolder().c_str());
     RemoveTree(install.base);

@@ -52,7 +52,11 @@ row("start to visible window, lookup done", get("start", "start_program_ms_media
 row("start to visible window, lookup done", get("start", "start_program_ms_median"),
     "empty window + common controls 6", get("start", "start_empty_window_controls_ms_median"))
 row("RunCaptured of the stand-in compiler", get("runner", "run_captured_ms_median"),
-    "CreateProcess + WaitForSingleObject", get("runner", "run_direct_ms_median"), "<= 1.2x", 1.2)
+    "CreateProcess + WaitForSingleObject, null standard handles",
+    get("runner", "run_direct_ms_median"), "<= 1.2x", 1.2)
+row("RunCaptured of the stand-in compiler", get("runner", "run_captured_ms_median"),
+    "CreateProcess + WaitForSingleObject, our handles inherited",
+    get("runner", "run_direct_inherited_ms_median"))
 for step in ("Parse", "StringPerLine", "Locate", "Format"):
     row(f"in memory, 100 MB: {step}", get("memory", f"{step}_big_ms"), "memcpy of the bytes",
         get("memory", "Copy_big_ms"))
