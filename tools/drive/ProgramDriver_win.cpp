@@ -4,26 +4,28 @@
 
 namespace {
 
+struct MainSearch {
+    DWORD processId; // 0: any process
+    HWND found;
+};
+
+BOOL CALLBACK MatchMainWindow(HWND hwnd, LPARAM param) {
+    auto* s = reinterpret_cast<MainSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    char cls[64] = {};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if ((s->processId == 0 || pid == s->processId) && lstrcmpA(cls, QuillmendClass) == 0 &&
+        IsWindowVisible(hwnd)) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND FindMainWindow(DWORD processId) {
-    struct Search {
-        DWORD processId;
-        HWND found;
-    } search{processId, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(hwnd, &pid);
-            char cls[64] = {};
-            GetClassNameA(hwnd, cls, sizeof cls);
-            if ((s->processId == 0 || pid == s->processId) && lstrcmpA(cls, QuillmendClass) == 0 &&
-                IsWindowVisible(hwnd)) {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    MainSearch search{processId, nullptr};
+    EnumWindows(MatchMainWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -148,29 +150,35 @@ void ProgramDriver::ClickPatch() {
     PostMessageA(Control(IdBitBtn1), BM_CLICK, 0, 0);
 }
 
+namespace {
+
+struct CaptionSearch {
+    DWORD processId;
+    const std::string* caption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchCaption(HWND hwnd, LPARAM param) {
+    auto* s = reinterpret_cast<CaptionSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    char cls[64] = {};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (pid == s->processId && IsWindowVisible(hwnd) && lstrcmpA(cls, QuillmendClass) != 0 &&
+        WindowText(hwnd) == *s->caption) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
 HWND ProgramDriver::WaitForWindow(const std::string& caption, DWORD timeoutMs) const {
-    struct Search {
-        DWORD processId;
-        const std::string* caption;
-        HWND found;
-    } search{processId_, &caption, nullptr};
+    CaptionSearch search{processId_, &caption, nullptr};
     const DWORD start = GetTickCount();
     do {
-        EnumWindows(
-            [](HWND hwnd, LPARAM param) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(param);
-                DWORD pid = 0;
-                GetWindowThreadProcessId(hwnd, &pid);
-                char cls[64] = {};
-                GetClassNameA(hwnd, cls, sizeof cls);
-                if (pid == s->processId && IsWindowVisible(hwnd) &&
-                    lstrcmpA(cls, QuillmendClass) != 0 && WindowText(hwnd) == *s->caption) {
-                    s->found = hwnd;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
+        EnumWindows(MatchCaption, reinterpret_cast<LPARAM>(&search));
         if (search.found)
             return search.found;
         Sleep(50);
