@@ -59,6 +59,23 @@ class CaptureFile {
     bool removed_ = false;
 };
 
+// Under Wine a child's handles are let go a few milliseconds after the wait for its end returns,
+// so the read-back would be refused with a sharing violation although the child is gone. Give it
+// that moment; any other failure, or a holder that stays, is left to the read-back to report.
+void WaitUntilNoOneWritesTo(const char* path) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        HANDLE probe = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe != INVALID_HANDLE_VALUE) {
+            CloseHandle(probe);
+            return;
+        }
+        if (GetLastError() != ERROR_SHARING_VIOLATION)
+            return;
+        Sleep(10);
+    }
+}
+
 } // namespace
 
 bool RunCaptured(const std::string& workingFolder, const std::string& programPath,
@@ -111,6 +128,7 @@ bool RunCaptured(const std::string& workingFolder, const std::string& programPat
     // Closed before the read-back, which opens the file again with writing denied to others.
     captureFile.Close();
 
+    WaitUntilNoOneWritesTo(CaptureFileName);
     {
         LineList captured;
         LoadLines(captured, CaptureFileName);

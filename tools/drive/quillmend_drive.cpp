@@ -25,8 +25,15 @@ int main(int argc, char** argv) {
     if (!program.PatchEnabled())
         return 0;
     program.ClickPatch();
-    const bool done = program.WaitUntil([&] { return !program.Output().empty(); }, 60000);
+    const bool done = program.WaitUntil([&] { return !program.Output().empty(); }, 30000);
     std::printf("After one click on Patch:\nStatus: %s\nOutput:\n%s", program.Status().c_str(),
                 program.Output().c_str());
+    if (!done) {
+        // Say what the program said instead.
+        for (const char* caption : {QuillmendTitle, "RunCaptured Error"}) {
+            if (HWND box = program.WaitForWindow(caption, 100))
+                std::printf("Box \"%s\": %s\n", caption, ProgramDriver::DialogText(box).c_str());
+        }
+    }
     return done ? 0 : 1;
 }
