@@ -1,16 +1,7 @@
 #include "e2e/SampleInstallation_win.h"
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 
 namespace {
-
-std::string BinFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    return folder.substr(0, folder.find_last_of('\\') + 1);
-}
 
 std::string WindowsPath(const std::string& path) {
     // The build's Linux paths are reached through drive Z: under Wine.
@@ -29,46 +20,12 @@ void MakeFolders(const std::string& path) {
             CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
 }
 
-void RemoveTree(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string path = folder + name;
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path + "\\");
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
-
 const char* InstallKeyPath = "SOFTWARE\\Borland\\BDS\\3.0";
 
 } // namespace
 
-std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-bool PathExists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 std::string SampleUnitBytes() {
-    return ReadFileBytes(WindowsPath(QUILLMEND_SAMPLE_UNIT));
+    return ReadBytes(WindowsPath(QUILLMEND_SAMPLE_UNIT));
 }
 
 SampleInstallation::SampleInstallation(const std::string& rootName) {
@@ -85,10 +42,10 @@ SampleInstallation::SampleInstallation(const std::string& rootName) {
     MakeFolders(work_);
     const std::string sample = SampleUnitBytes();
     EXPECT_FALSE(sample.empty()) << "sample unit not readable: " << QUILLMEND_SAMPLE_UNIT;
-    WriteFileBytes(SourceFile(), sample);
-    WriteFileBytes(UnitFile(), "placeholder\r\n");
+    WriteBytes(SourceFile(), sample);
+    WriteBytes(UnitFile(), "placeholder\r\n");
     EXPECT_TRUE(
-        CopyFileA((BinFolder() + "standin_dcc32.exe").c_str(), CompilerFile().c_str(), FALSE))
+        CopyFileA(ProgramBesideTests("standin_dcc32.exe").c_str(), CompilerFile().c_str(), FALSE))
         << "cannot copy the stand-in compiler, error " << GetLastError();
 }
 
@@ -98,7 +55,7 @@ SampleInstallation::~SampleInstallation() {
 }
 
 std::string SampleInstallation::Program() const {
-    return BinFolder() + "quillmend.exe";
+    return ProgramBesideTests("quillmend.exe");
 }
 
 void SampleInstallation::PointRegistryHere() const {
@@ -122,5 +79,5 @@ void SampleInstallation::DeleteInstallKey() {
 }
 
 void SampleInstallation::SetCompilerSettings(const std::string& settings) const {
-    WriteFileBytes(root_ + "bin\\standin.ini", settings);
+    WriteBytes(root_ + "bin\\standin.ini", settings);
 }

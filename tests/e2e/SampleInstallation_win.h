@@ -2,6 +2,8 @@
 // A throwaway IDE installation of ours for one test: the sample unit, a placeholder unit file and
 // the stand-in compiler, with RootDir of the prefix's registry pointing at it.
 
+#include "support/TestFiles_win.h"
+
 #include <string>
 #include <windows.h>
 
@@ -33,7 +35,5 @@ class SampleInstallation {
     std::string base_, root_, work_;
 };
 
-std::string ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::string& bytes);
-bool PathExists(const std::string& path);
+// Our sample WinHelpViewer.pas, as checked in.
 std::string SampleUnitBytes();

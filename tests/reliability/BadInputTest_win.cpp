@@ -1,6 +1,6 @@
 // Bad input at start-up (the registry value) and in the source file: what the user sees, and
 // that a source the program cannot recognise is never written.
-#include "reliability/ReliabilitySupport_win.h"
+#include "e2e/RunningProgram_win.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST(BadRegistryValue, EachWrongTypeIsReportedOrReadAsEmpty) {
         EXPECT_EQ(program.Entries(), c.entries) << c.name;
         EXPECT_EQ(program.Status(), c.status) << c.name;
         EXPECT_EQ(program.PatchEnabled(), c.enabled) << c.name;
-        EXPECT_TRUE(ReadFileBytes(install.SourceFile()) == SampleUnitBytes()) << c.name;
+        EXPECT_TRUE(ReadBytes(install.SourceFile()) == SampleUnitBytes()) << c.name;
         EXPECT_EQ(program.Close(), 0u) << c.name;
     }
 }
@@ -109,7 +109,7 @@ TEST(BadSource, UnrecognisedContentIsNeverWritten) {
         EXPECT_TRUE(r.program.WaitUntil(
             [&] { return r.program.Status() == "Version not confirmed!"; }, 120000))
             << c.name << ": status " << r.program.Status();
-        EXPECT_TRUE(ReadFileBytes(r.install.SourceFile()) == c.bytes) << c.name;
+        EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == c.bytes) << c.name;
         EXPECT_EQ(r.program.Output(), "") << c.name;
         EXPECT_EQ(CompilerRuns(r.install), 0) << c.name;
         r.ExpectNothingLeftBehind(c.name);
@@ -138,7 +138,7 @@ TEST(BadSource, MixedLineBreaksComeBackAsCrLfWithThePatch) {
     ASSERT_TRUE(r.program.WaitUntil(
         [&] { return CompilerRuns(r.install) == 1 && !r.program.Output().empty(); }));
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
-    const std::string saved = ReadFileBytes(r.install.SourceFile());
+    const std::string saved = ReadBytes(r.install.SourceFile());
     EXPECT_TRUE(saved == PatchedBytes(crlf)) << "saved " << saved.size() << " bytes";
     r.ExpectNothingLeftBehind("mixed breaks");
     r.ExpectStillRunningAndClose("mixed breaks");

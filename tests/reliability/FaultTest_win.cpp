@@ -1,7 +1,7 @@
 // Faults around one click on Patch: the disk, other processes, the current folder and the
 // compiler. Each case shows what the user sees and that nothing is lost: the source holds either
 // its old bytes or exactly the patched text, nothing is left behind, and the program runs on.
-#include "reliability/ReliabilitySupport_win.h"
+#include "e2e/RunningProgram_win.h"
 
 #include <cstdlib>
 
@@ -33,10 +33,10 @@ TEST(Faults, DiskFullDuringTheSaveKeepsTheOldSource) {
         source += "// filler line that makes the unit large enough to fill the disk\r\n";
     source += SampleUnitBytes();
     const std::string sourcePath = rootWin + "source\\Win32\\vcl\\WinHelpViewer.pas";
-    WriteFileBytes(sourcePath, source);
-    WriteFileBytes(rootWin + "lib\\WinHelpViewer.dcu", "placeholder\r\n");
-    WriteFileBytes(rootWin + "bin\\dcc32.exe", "placeholder");
-    ASSERT_EQ(ReadFileBytes(sourcePath), source) << "the source did not fit on " << mount;
+    WriteBytes(sourcePath, source);
+    WriteBytes(rootWin + "lib\\WinHelpViewer.dcu", "placeholder\r\n");
+    WriteBytes(rootWin + "bin\\dcc32.exe", "placeholder");
+    ASSERT_EQ(ReadBytes(sourcePath), source) << "the source did not fit on " << mount;
     SampleInstallation::SetRootDir(REG_SZ, rootWin.c_str(), static_cast<DWORD>(rootWin.size() + 1));
 
     ProgramDriver program(elsewhere.Program(), elsewhere.WorkFolder());
@@ -52,10 +52,10 @@ TEST(Faults, DiskFullDuringTheSaveKeepsTheOldSource) {
     program.Settle();
     EXPECT_EQ(program.Status(), "WinHelpViewer.pas patched...");
     EXPECT_EQ(program.Output(), "");
-    EXPECT_TRUE(ReadFileBytes(sourcePath) == source) << "the source changed on a failed save";
-    EXPECT_EQ(FolderEntries(rootWin + "source\\Win32\\vcl\\"),
+    EXPECT_TRUE(ReadBytes(sourcePath) == source) << "the source changed on a failed save";
+    EXPECT_EQ(EntriesOf(rootWin + "source\\Win32\\vcl\\"),
               std::vector<std::string>{"WinHelpViewer.pas"});
-    EXPECT_FALSE(PathExists(elsewhere.WorkFolder() + "Test.tmp"));
+    EXPECT_FALSE(Exists(elsewhere.WorkFolder() + "Test.tmp"));
     EXPECT_EQ(program.Close(), 0u);
 
     for (const char* file :
@@ -98,10 +98,10 @@ TEST(Faults, SourceOpenElsewhereOrGoneIsAnOpenErrorAndChangesNothing) {
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
         if (c.deleteIt) {
-            EXPECT_FALSE(PathExists(r.install.SourceFile())) << c.name << ": the source came back";
-            EXPECT_TRUE(FolderEntries(r.VclFolder()).empty()) << c.name;
+            EXPECT_FALSE(Exists(r.install.SourceFile())) << c.name << ": the source came back";
+            EXPECT_TRUE(EntriesOf(r.VclFolder()).empty()) << c.name;
         } else {
-            EXPECT_TRUE(ReadFileBytes(r.install.SourceFile()) == SampleUnitBytes()) << c.name;
+            EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == SampleUnitBytes()) << c.name;
             r.ExpectNothingLeftBehind(c.name);
             // Once the other program lets go, the same window does the job.
             r.program.ClickPatch();
@@ -109,7 +109,7 @@ TEST(Faults, SourceOpenElsewhereOrGoneIsAnOpenErrorAndChangesNothing) {
                 return CompilerRuns(r.install) == 1 && !r.program.Output().empty();
             })) << c.name
                 << ": second click";
-            EXPECT_TRUE(ReadFileBytes(r.install.SourceFile()) == PatchedBytes(SampleUnitBytes()))
+            EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == PatchedBytes(SampleUnitBytes()))
                 << c.name;
         }
         r.ExpectStillRunningAndClose(c.name);
@@ -147,10 +147,10 @@ TEST(Faults, UnwritableCurrentFolderReportsTheCaptureFileAfterTheSave) {
     EXPECT_EQ(program.Status(), "WinHelpViewer.pas patched...");
     EXPECT_EQ(program.Output(), "");
     // The save came first and is complete; the compiler never ran without a capture file.
-    EXPECT_TRUE(ReadFileBytes(install.SourceFile()) == PatchedBytes(SampleUnitBytes()));
+    EXPECT_TRUE(ReadBytes(install.SourceFile()) == PatchedBytes(SampleUnitBytes()));
     EXPECT_EQ(CompilerRuns(install), 0);
-    EXPECT_FALSE(PathExists(folder + "Test.tmp"));
-    EXPECT_EQ(FolderEntries(install.Root() + "source\\Win32\\vcl\\"),
+    EXPECT_FALSE(Exists(folder + "Test.tmp"));
+    EXPECT_EQ(EntriesOf(install.Root() + "source\\Win32\\vcl\\"),
               std::vector<std::string>{"WinHelpViewer.pas"});
     EXPECT_EQ(program.Close(), 0u);
 }
@@ -170,7 +170,7 @@ TEST(Faults, CompilerOutcomesShowItsOutputAndLeaveThePatchedSource) {
         ASSERT_TRUE(r.program.WaitUntil(
             [&] {
                 return CompilerRuns(r.install) == 1 && !r.program.Output().empty() &&
-                       !PathExists(r.install.WorkFolder() + "Test.tmp");
+                       !Exists(r.install.WorkFolder() + "Test.tmp");
             },
             540000))
             << c.settings << ": the output never showed";
@@ -179,7 +179,7 @@ TEST(Faults, CompilerOutcomesShowItsOutputAndLeaveThePatchedSource) {
         EXPECT_EQ(output.substr(0, output.find("\r\n")), ShownTitle()) << c.settings;
         EXPECT_EQ(output.substr(output.size() - 2), "\r\n") << c.settings;
         EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...") << c.settings;
-        EXPECT_TRUE(ReadFileBytes(r.install.SourceFile()) == PatchedBytes(SampleUnitBytes()))
+        EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == PatchedBytes(SampleUnitBytes()))
             << c.settings;
         r.ExpectNothingLeftBehind(c.settings);
         r.ExpectStillRunningAndClose(c.settings);

@@ -3,7 +3,7 @@
 #include "text/LeadByte.h"
 #include "text/SystemErrorText.h"
 
-#include "TempFolder_win.h"
+#include "support/TestFiles_win.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "text/LineFile.h"
 
-#include "TempFolder_win.h"
+#include "support/TestFiles_win.h"
 #include "text/Errors.h"
 #include "text/SystemErrorText.h"
 

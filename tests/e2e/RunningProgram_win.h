@@ -1,6 +1,6 @@
 #pragma once
-// The real program on one sample installation, and what a fault case checks afterwards: the
-// source file's bytes, no file left behind by the save or the runner, and a program still alive.
+// The real program started on a sample installation of its own, and what the end-to-end and fault
+// tests read back: the compiler's runs, the bytes a patch writes, what is left in the folders.
 
 #include "e2e/SampleInstallation_win.h"
 #include "patch/PatchSite.h"
@@ -13,22 +13,6 @@
 #include <string>
 #include <vector>
 
-// Names in a folder (with its trailing backslash), without "." and "..".
-inline std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const std::string name = found.cFileName;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
-
 // The bytes the save writes for a source that the click patches.
 inline std::string PatchedBytes(const std::string& source) {
     LineList lines = ParseLines(source);
@@ -37,7 +21,7 @@ inline std::string PatchedBytes(const std::string& source) {
 }
 
 inline int CompilerRuns(const SampleInstallation& install) {
-    const std::string log = ReadFileBytes(install.CompilerLog());
+    const std::string log = ReadBytes(install.CompilerLog());
     int runs = 0;
     for (size_t at = log.find("[run]"); at != std::string::npos; at = log.find("[run]", at + 1))
         ++runs;
@@ -58,13 +42,14 @@ struct RunningProgram {
     ProgramDriver program;
 
     explicit RunningProgram(const std::string& source = SampleUnitBytes(),
-                            const std::string& compilerSettings = "")
-        : install("BDS"),
+                            const std::string& compilerSettings = "",
+                            const std::string& rootName = "BDS")
+        : install(rootName),
           program(Prepare(install, source, compilerSettings), install.WorkFolder()) {}
 
     static std::string Prepare(SampleInstallation& install, const std::string& source,
                                const std::string& compilerSettings) {
-        WriteFileBytes(install.SourceFile(), source);
+        WriteBytes(install.SourceFile(), source);
         if (!compilerSettings.empty())
             install.SetCompilerSettings(compilerSettings);
         install.PointRegistryHere();
@@ -75,11 +60,18 @@ struct RunningProgram {
     bool Ready() {
         return program.WaitForMainWindow() && program.Status() == "Ready (all files found)";
     }
+    // Clicks and waits for the compiler's run to end and its output to show.
+    bool ClickAndWaitForCompiler(int runsBefore) {
+        program.ClickPatch();
+        return program.WaitUntil([&] {
+            return CompilerRuns(install) > runsBefore && !program.Output().empty() &&
+                   !Exists(install.WorkFolder() + "Test.tmp");
+        });
+    }
     // Nothing but the source in its folder (no temporary file of a save) and no capture file.
     void ExpectNothingLeftBehind(const std::string& context) const {
-        EXPECT_EQ(FolderEntries(VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"})
-            << context;
-        EXPECT_FALSE(PathExists(install.WorkFolder() + "Test.tmp")) << context;
+        EXPECT_EQ(EntriesOf(VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"}) << context;
+        EXPECT_FALSE(Exists(install.WorkFolder() + "Test.tmp")) << context;
     }
     // Closes the box that the click brought up and returns its text, "" when none came.
     std::string AnswerBox(const std::string& caption) {

@@ -1,6 +1,7 @@
 #pragma once
-// A folder of its own under the user's temp folder for one test, removed with everything in it
-// afterwards (read-only marks included), and small byte-exact file helpers.
+// What the Windows tests share: a folder of its own under the user's temp folder for one test,
+// removed with everything in it afterwards (read-only marks included), byte-exact file helpers, and
+// guards that put process state back.
 
 #include <windows.h>
 
@@ -33,6 +34,17 @@ inline std::string ReadBytes(const std::string& path) {
         bytes.append(buffer, read);
     CloseHandle(file);
     return bytes;
+}
+
+inline bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A program built beside the test program (all executables go to one folder).
+inline std::string ProgramBesideTests(const std::string& name) {
+    char path[MAX_PATH];
+    std::string own(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
+    return own.substr(0, own.find_last_of('\\') + 1) + name;
 }
 
 // Names in a folder (given with its trailing backslash), sorted, without "." and "..".
@@ -71,7 +83,7 @@ class TempFolder {
         static int made = 0;
         char base[MAX_PATH + 1];
         DWORD length = GetTempPathA(sizeof base, base);
-        path_ = std::string(base, length) + "qm-textwin-" + std::to_string(GetCurrentProcessId()) +
+        path_ = std::string(base, length) + "qm-test-" + std::to_string(GetCurrentProcessId()) +
                 "-" + std::to_string(++made) + "\\";
         RemoveTree(path_);
         created_ = CreateDirectoryA(path_.c_str(), nullptr) != 0;
@@ -103,5 +115,26 @@ class CurrentFolderGuard {
     ~CurrentFolderGuard() { SetCurrentDirectoryA(saved_.c_str()); }
 
   private:
+    std::string saved_;
+};
+
+// Sets an environment variable, which child programs inherit, for the length of a scope.
+class EnvironmentGuard {
+  public:
+    EnvironmentGuard(const char* name, const std::string& value) : name_(name) {
+        char buffer[4096];
+        DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+        had_ = length > 0 && length < sizeof buffer;
+        if (had_)
+            saved_.assign(buffer, length);
+        SetEnvironmentVariableA(name, value.c_str());
+    }
+    EnvironmentGuard(const EnvironmentGuard&) = delete;
+    EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
+    ~EnvironmentGuard() { SetEnvironmentVariableA(name_, had_ ? saved_.c_str() : nullptr); }
+
+  private:
+    const char* name_;
+    bool had_ = false;
     std::string saved_;
 };
