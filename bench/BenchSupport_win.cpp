@@ -109,21 +109,22 @@ std::string ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+bool WriteWholeFile(const std::string& path, const std::string& bytes, bool flush) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
+    // Pieces of 1 MB, as the program's own save writes them.
     std::size_t done = 0;
     bool ok = true;
     while (ok && done < bytes.size()) {
         DWORD written = 0;
-        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 24));
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
         ok = WriteFile(file, bytes.data() + done, piece, &written, nullptr) && written == piece;
         done += written;
     }
-    CloseHandle(file);
-    return ok;
+    ok = ok && (!flush || FlushFileBuffers(file));
+    return CloseHandle(file) && ok;
 }
 
 void PrintFigure(const std::string& name, double value) {

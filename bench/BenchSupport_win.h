@@ -29,7 +29,8 @@ std::string WindowsPath(const std::string& path);
 std::string ProgramFolder();
 
 std::string ReadWholeFile(const std::string& path);
-bool WriteWholeFile(const std::string& path, const std::string& bytes);
+// flush: the bytes are on the disk when it returns, as after the program's save.
+bool WriteWholeFile(const std::string& path, const std::string& bytes, bool flush = false);
 
 // One line "figure <name> <value>" on standard output; bench/run reads these.
 void PrintFigure(const std::string& name, double value);

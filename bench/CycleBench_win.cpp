@@ -67,23 +67,6 @@ int RunCycle(const std::string& source, const std::string& folder, int runs) {
     return 0;
 }
 
-bool WriteFlushed(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        DWORD written = 0;
-        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-        ok = WriteFile(file, bytes.data() + done, piece, &written, nullptr) && written == piece;
-        done += written;
-    }
-    ok = ok && FlushFileBuffers(file);
-    return CloseHandle(file) && ok;
-}
-
 int RunCopy(const std::string& source, const std::string& folder, int runs) {
     const std::string target = folder + "copy.pas";
     const std::string temporary = folder + "copy.pas.tmp";
@@ -101,7 +84,7 @@ int RunCopy(const std::string& source, const std::string& folder, int runs) {
         t0 = NowMs();
         {
             const std::string bytes = ReadWholeFile(source);
-            if (!WriteFlushed(temporary, bytes) ||
+            if (!WriteWholeFile(temporary, bytes, true) ||
                 !MoveFileExA(temporary.c_str(), target.c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
                 return 1;

@@ -4,29 +4,39 @@
 
 namespace {
 
-struct MainSearch {
-    DWORD processId; // 0: any process
+// A visible top-level window of the process (any process for 0), of our main window's class or,
+// with a caption given, of any other class with that caption.
+struct WindowSearch {
+    DWORD processId;
+    const std::string* caption; // null: the main window
     HWND found;
 };
 
-BOOL CALLBACK MatchMainWindow(HWND hwnd, LPARAM param) {
-    auto* s = reinterpret_cast<MainSearch*>(param);
+std::string WindowText(HWND hwnd);
+
+BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM param) {
+    auto* s = reinterpret_cast<WindowSearch*>(param);
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
     char cls[64] = {};
     GetClassNameA(hwnd, cls, sizeof cls);
-    if ((s->processId == 0 || pid == s->processId) && lstrcmpA(cls, QuillmendClass) == 0 &&
-        IsWindowVisible(hwnd)) {
+    const bool mainClass = lstrcmpA(cls, QuillmendClass) == 0;
+    const bool wanted = s->caption ? !mainClass && WindowText(hwnd) == *s->caption : mainClass;
+    if ((s->processId == 0 || pid == s->processId) && IsWindowVisible(hwnd) && wanted) {
         s->found = hwnd;
         return FALSE;
     }
     return TRUE;
 }
 
-HWND FindMainWindow(DWORD processId) {
-    MainSearch search{processId, nullptr};
-    EnumWindows(MatchMainWindow, reinterpret_cast<LPARAM>(&search));
+HWND FindWindowOf(DWORD processId, const std::string* caption) {
+    WindowSearch search{processId, caption, nullptr};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+HWND FindMainWindow(DWORD processId) {
+    return FindWindowOf(processId, nullptr);
 }
 
 std::string WindowText(HWND hwnd) {
@@ -150,37 +160,11 @@ void ProgramDriver::ClickPatch() {
     PostMessageA(Control(IdBitBtn1), BM_CLICK, 0, 0);
 }
 
-namespace {
-
-struct CaptionSearch {
-    DWORD processId;
-    const std::string* caption;
-    HWND found;
-};
-
-BOOL CALLBACK MatchCaption(HWND hwnd, LPARAM param) {
-    auto* s = reinterpret_cast<CaptionSearch*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    char cls[64] = {};
-    GetClassNameA(hwnd, cls, sizeof cls);
-    if (pid == s->processId && IsWindowVisible(hwnd) && lstrcmpA(cls, QuillmendClass) != 0 &&
-        WindowText(hwnd) == *s->caption) {
-        s->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-} // namespace
-
 HWND ProgramDriver::WaitForWindow(const std::string& caption, DWORD timeoutMs) const {
-    CaptionSearch search{processId_, &caption, nullptr};
     const DWORD start = GetTickCount();
     do {
-        EnumWindows(MatchCaption, reinterpret_cast<LPARAM>(&search));
-        if (search.found)
-            return search.found;
+        if (HWND found = FindWindowOf(processId_, &caption))
+            return found;
         Sleep(50);
     } while (GetTickCount() - start < timeoutMs);
     return nullptr;
