@@ -3,7 +3,7 @@
 #include <new>
 #include <string>
 
-void DispatchEvent(UserInterface& ui, const std::function<void()>& handler) {
+void DispatchEvent(const ErrorDisplay& reportError, const std::function<void()>& handler) {
     std::string message;
     try {
         handler();
@@ -16,5 +16,5 @@ void DispatchEvent(UserInterface& ui, const std::function<void()>& handler) {
     } catch (...) {
         message = UnknownErrorText;
     }
-    ui.ReportError(message);
+    reportError(message);
 }

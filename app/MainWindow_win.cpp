@@ -5,6 +5,8 @@
 #include "app/EventDispatch.h"
 #include "app/ResourceIds.h"
 
+#include <utility>
+
 namespace {
 
 // The memo would keep Tab and Esc for itself; the window's keyboard navigation needs them.
@@ -61,7 +63,8 @@ MainWindow::~MainWindow() {
         DestroyIcon(iconSmall_);
 }
 
-bool MainWindow::Create(HINSTANCE instance) {
+bool MainWindow::Create(HINSTANCE instance, std::function<void()> onPatchClick) {
+    onPatchClick_ = std::move(onPatchClick);
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
@@ -234,8 +237,11 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::OnCommand(int id, int code) {
-    // A disabled button takes no clicks, not even one sent to it as a message.
-    if (id == IdBitBtn1 && code == BN_CLICKED && IsWindowEnabled(patchButton_))
+    // A disabled button takes no clicks, not even one sent to it as a message. An owner-drawn button
+    // reports the second click of a double click as a double click; for a push button that is
+    // simply a second click.
+    if (id == IdBitBtn1 && (code == BN_CLICKED || code == BN_DOUBLECLICKED) &&
+        IsWindowEnabled(patchButton_))
         ClickPatch();
     // Enter on the focused button arrives as the dialog key IDOK.
     else if (id == IDOK && GetFocus() == patchButton_ && IsWindowEnabled(patchButton_))
@@ -243,10 +249,12 @@ void MainWindow::OnCommand(int id, int code) {
 }
 
 void MainWindow::ClickPatch() {
-    DispatchEvent(*this, [this] {
-        if (onPatchClick)
-            onPatchClick();
-    });
+    if (onPatchClick_)
+        Dispatch(onPatchClick_);
+}
+
+void MainWindow::Dispatch(const std::function<void()>& handler) {
+    DispatchEvent([this](const std::string& message) { ReportError(message); }, handler);
 }
 
 void MainWindow::OnActivate(bool active) {

@@ -3,8 +3,8 @@
 
 #include "app/Controls_win.h"
 #include "app/Layout.h"
-#include "app/UserInterface.h"
-#include "install/InstallPaths.h"
+#include "install/InstallView.h"
+#include "patch/PatchView.h"
 #include <functional>
 #include <string>
 #include <windows.h>
@@ -21,24 +21,20 @@ enum MainControlId : int {
     IdMemo1 = 106,
 };
 
-class MainWindow : public UserInterface {
+class MainWindow : public InstallView, public PatchView {
   public:
     MainWindow() = default;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
     ~MainWindow() override;
 
-    // Creates the window and its controls, hidden. False when the system refuses.
-    bool Create(HINSTANCE instance);
+    // Creates the window and its controls, hidden; a click on Patch runs onPatchClick inside the
+    // event dispatch. False when the system refuses.
+    bool Create(HINSTANCE instance, std::function<void()> onPatchClick = {});
     // Shows the window centred on the screen and puts the focus on the first control that takes it.
     void ShowCentred();
     // Runs until the window is closed or the program is otherwise asked to end.
     void RunMessageLoop();
-
-    // Run by a click on the Patch button, inside the event dispatch.
-    std::function<void()> onPatchClick;
-    // Written once by the creation handler, read by the Patch command.
-    InstallPaths paths;
 
     HWND Handle() const { return hwnd_; }
     HWND Control(MainControlId id) const {
@@ -56,9 +52,14 @@ class MainWindow : public UserInterface {
     void ClearOutput() override;
     void ShowOutput(const LineList& lines) override;
     bool ConfirmYesNo(const std::string& message) override;
-    void ShowErrorBox(const std::string& text, const std::string& caption) override;
     void PumpMessages() override;
-    void ReportError(const std::string& message) override;
+
+    // The system message box, OK only, no icon, owned by the active window.
+    void ShowErrorBox(const std::string& text, const std::string& caption);
+    // The default display of an error that escaped a handler: title as caption, stop icon.
+    void ReportError(const std::string& message);
+    // Runs a handler of this window inside the event dispatch, errors going to ReportError.
+    void Dispatch(const std::function<void()>& handler);
 
   private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -78,6 +79,7 @@ class MainWindow : public UserInterface {
     void DispatchOne(MSG& msg);
     HWND OwnerWindow() const;
 
+    std::function<void()> onPatchClick_;
     HWND hwnd_ = nullptr;
     HWND label_ = nullptr;
     HWND patchButton_ = nullptr;

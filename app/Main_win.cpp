@@ -1,6 +1,5 @@
 // Program start: create the window hidden, run the installation lookup, show it, run the loop.
 
-#include "app/EventDispatch.h"
 #include "app/MainWindow_win.h"
 #include "install/FormCreate.h"
 #include "install/InstallServices_win.h"
@@ -9,15 +8,19 @@
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // Written once by the lookup, read by every click on Patch.
+    InstallPaths paths;
     MainWindow form;
-    if (!form.Create(instance))
+    std::unique_ptr<PatchServices> patchServices =
+        MakeWin32PatchServices([&form](const std::string& text, const std::string& caption) {
+            form.ShowErrorBox(text, caption);
+        });
+    if (!form.Create(instance, [&] { BitBtn1Click(form, *patchServices, paths); }))
         return 0;
-    std::unique_ptr<InstallServices> installServices = MakeWin32InstallServices();
-    std::unique_ptr<PatchServices> patchServices = MakeWin32PatchServices(form);
-    form.onPatchClick = [&] { BitBtn1Click(form, *patchServices, form.paths); };
 
+    std::unique_ptr<InstallServices> installServices = MakeWin32InstallServices();
     // An error here is shown while the window is still hidden; the window is shown all the same.
-    DispatchEvent(form, [&] { FormCreate(form, *installServices, form.paths); });
+    form.Dispatch([&] { FormCreate(form, *installServices, paths); });
     form.ShowCentred();
     form.RunMessageLoop();
     return 0;

@@ -11,30 +11,6 @@
 
 namespace {
 
-// The runner needs a window only to report a failed start.
-class ConsoleUserInterface : public UserInterface {
-  public:
-    void SetStatus(const std::string&) override {}
-    void MatchListColor() override {}
-    void AddFileEntry(const std::string&, int) override {}
-    int FileEntryCount() const override { return 0; }
-    int FileEntryImage(int) const override { return 0; }
-    std::string FileEntryCaption(int) const override { return {}; }
-    void SetPatchEnabled(bool) override {}
-    void ClearOutput() override {}
-    void ShowOutput(const LineList&) override {}
-    bool ConfirmYesNo(const std::string&) override { return false; }
-    void ShowErrorBox(const std::string& text, const std::string& caption) override {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-        failed = true;
-    }
-    void PumpMessages() override {}
-    void ReportError(const std::string& message) override {
-        std::fprintf(stderr, "error: %s\n", message.c_str());
-    }
-    bool failed = false;
-};
-
 bool RunDirectly(const std::string& folder, const std::string& commandLine, bool nullHandles) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
@@ -70,7 +46,12 @@ int main(int argc, char** argv) {
     const std::string parameters =
         "\"" + install.SourceFile() + "\" -Q -H -n" + install.UnitFolder();
     const std::string commandLine = "\"" + install.CompilerFile() + "\" " + parameters;
-    ConsoleUserInterface ui;
+    bool failed = false;
+    const StartFailureDisplay showStartFailure = [&](const std::string& text,
+                                                     const std::string& caption) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        failed = true;
+    };
     std::vector<double> times[3];
     int status = 0;
     for (int run = -1; run < runs && status == 0; ++run) {
@@ -81,12 +62,13 @@ int main(int argc, char** argv) {
             bool ok;
             LineList output;
             if (ours)
-                ok = RunCaptured(folder, install.CompilerFile(), parameters, output, ui) &&
+                ok = RunCaptured(folder, install.CompilerFile(), parameters, output,
+                                 showStartFailure) &&
                      output.LineCount() > 0;
             else
                 ok = RunDirectly(folder, commandLine, which == 1);
             const double elapsed = NowMs() - t0;
-            if (!ok || ui.failed) {
+            if (!ok || failed) {
                 std::fprintf(stderr, "%s run failed (%d lines captured)\n",
                              ours ? "captured" : "direct", output.LineCount());
                 status = 1;

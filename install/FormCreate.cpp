@@ -7,17 +7,17 @@
 
 namespace {
 
-void AddPresenceEntry(UserInterface& ui, InstallServices& services, const std::string& path) {
+void AddPresenceEntry(InstallView& view, InstallServices& services, const std::string& path) {
     int image = services.FileIsPresent(path) ? ImageFound : ImageMissing;
-    ui.AddFileEntry(FileNamePart(path), image);
+    view.AddFileEntry(FileNamePart(path), image);
 }
 
 // Read back from the list itself, so the button always agrees with the marks a person sees.
-bool AllFilesListedAsFound(const UserInterface& ui) {
-    if (ui.FileEntryCount() != 3)
+bool AllFilesListedAsFound(const InstallView& view) {
+    if (view.FileEntryCount() != 3)
         return false;
     for (int index = 0; index < 3; ++index) {
-        if (ui.FileEntryImage(index) != ImageFound)
+        if (view.FileEntryImage(index) != ImageFound)
             return false;
     }
     return true;
@@ -25,8 +25,8 @@ bool AllFilesListedAsFound(const UserInterface& ui) {
 
 } // namespace
 
-void FormCreate(UserInterface& ui, InstallServices& services, InstallPaths& paths) {
-    ui.MatchListColor();
+void FormCreate(InstallView& view, InstallServices& services, InstallPaths& paths) {
+    view.MatchListColor();
     {
         // Released at the end of this block, or on the way out when the registry raises an error.
         std::unique_ptr<RegistryAccess> registry = services.CreateRegistry();
@@ -43,17 +43,17 @@ void FormCreate(UserInterface& ui, InstallServices& services, InstallPaths& path
             paths.SourceFile = root + "source\\Win32\\vcl\\WinHelpViewer.pas";
             paths.UnitFile = root + "lib\\WinHelpViewer.dcu";
             paths.CompilerFile = root + "bin\\dcc32.exe";
-            AddPresenceEntry(ui, services, paths.SourceFile);
-            AddPresenceEntry(ui, services, paths.UnitFile);
-            AddPresenceEntry(ui, services, paths.CompilerFile);
+            AddPresenceEntry(view, services, paths.SourceFile);
+            AddPresenceEntry(view, services, paths.UnitFile);
+            AddPresenceEntry(view, services, paths.CompilerFile);
         }
-        if (AllFilesListedAsFound(ui)) {
-            ui.SetPatchEnabled(true);
-            ui.SetStatus("Ready (all files found)");
+        if (AllFilesListedAsFound(view)) {
+            view.SetPatchEnabled(true);
+            view.SetStatus("Ready (all files found)");
         } else {
-            ui.SetPatchEnabled(false);
-            ui.SetStatus("Files missing!");
+            view.SetPatchEnabled(false);
+            view.SetStatus("Files missing!");
         }
     }
-    ui.PumpMessages();
+    view.PumpMessages();
 }

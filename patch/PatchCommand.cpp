@@ -17,14 +17,14 @@ std::string CompilerParameters(const std::string& sourceFile, const std::string&
     return parameters + unitFolder;
 }
 
-void BitBtn1Click(UserInterface& ui, PatchServices& services, const InstallPaths& paths) {
+void BitBtn1Click(PatchView& view, PatchServices& services, const InstallPaths& paths) {
     // The working list lives on the stack, so it is released on every path, errors included.
     LineList working;
     bool changed = false;
 
-    ui.SetStatus("");
-    ui.ClearOutput();
-    ui.PumpMessages();
+    view.SetStatus("");
+    view.ClearOutput();
+    view.PumpMessages();
 
     services.LoadLines(working, paths.SourceFile);
 
@@ -32,26 +32,26 @@ void BitBtn1Click(UserInterface& ui, PatchServices& services, const InstallPaths
     switch (site.State) {
     case PatchState::NotPatched:
         changed = true;
-        ui.SetStatus(ui.FileEntryCaption(0) + " patched...");
+        view.SetStatus(view.FileEntryCaption(0) + " patched...");
         ApplyPatch(working, site);
         break;
     case PatchState::Patched:
-        if (ui.ConfirmYesNo(ConfirmRemoveText)) {
+        if (view.ConfirmYesNo(ConfirmRemoveText)) {
             RemovePatch(working, site);
             changed = true;
-            ui.SetStatus("patch removed from " + ui.FileEntryCaption(0) + "...");
+            view.SetStatus("patch removed from " + view.FileEntryCaption(0) + "...");
         } else {
-            ui.SetStatus("patch not removed");
+            view.SetStatus("patch not removed");
         }
         break;
     case PatchState::Unconfirmed:
-        ui.SetStatus("Version not confirmed!");
+        view.SetStatus("Version not confirmed!");
         break;
     }
 
     if (changed) {
         services.SaveLines(working, paths.SourceFile);
-        ui.PumpMessages();
+        view.PumpMessages();
     }
     working.ClearLines();
     if (changed) {
@@ -60,5 +60,5 @@ void BitBtn1Click(UserInterface& ui, PatchServices& services, const InstallPaths
     }
     if (working.LineCount() >= 1)
         working.SetLine(0, ReplaceAll(working.LineAt(0), "\x81", "\xFC"));
-    ui.ShowOutput(working);
+    view.ShowOutput(working);
 }

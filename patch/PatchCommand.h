@@ -1,9 +1,9 @@
 #pragma once
 // The click on Patch: toggles the change in the source file, then rebuilds the unit.
 
-#include "app/UserInterface.h"
 #include "install/InstallPaths.h"
 #include "patch/PatchServices.h"
+#include "patch/PatchView.h"
 #include <string>
 
 inline constexpr const char* ConfirmRemoveText = "File is always patched!\rRemove Patch?";
@@ -12,4 +12,4 @@ inline constexpr const char* ConfirmRemoveText = "File is always patched!\rRemov
 std::string CompilerParameters(const std::string& sourceFile, const std::string& unitFile);
 
 // Errors are not caught here: they reach the event dispatch.
-void BitBtn1Click(UserInterface& ui, PatchServices& services, const InstallPaths& paths);
+void BitBtn1Click(PatchView& view, PatchServices& services, const InstallPaths& paths);

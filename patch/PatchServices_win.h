@@ -1,7 +1,8 @@
 #pragma once
-#include "app/UserInterface.h"
 #include "patch/PatchServices.h"
+#include "rebuild/RunCaptured.h"
 #include <memory>
 
-// The file services and the captured runner of Windows; the runner's error box goes to ui.
-std::unique_ptr<PatchServices> MakeWin32PatchServices(UserInterface& ui);
+// The file services and the captured runner of Windows; a failed compiler start goes to
+// showStartFailure.
+std::unique_ptr<PatchServices> MakeWin32PatchServices(StartFailureDisplay showStartFailure);

@@ -2,11 +2,17 @@
 // Runs one console program hidden, with its standard output captured through "Test.tmp" in the
 // current folder, and collects that output as lines (Win32).
 
-#include "app/UserInterface.h"
 #include "text/LineList.h"
+#include <functional>
 #include <string>
 
-// True when the child started and ended with exit code 0. A failed start is shown in a box
-// captioned "RunCaptured Error" and leaves the output untouched.
+// How a failed start reaches the user: a box of the window, a line on a console. It gets the
+// system's text for the error and the caption "RunCaptured Error".
+using StartFailureDisplay =
+    std::function<void(const std::string& text, const std::string& caption)>;
+
+// True when the child started and ended with exit code 0. A failed start is handed to
+// showStartFailure and leaves the output untouched.
 bool RunCaptured(const std::string& workingFolder, const std::string& programPath,
-                 const std::string& parameters, LineList& output, UserInterface& ui);
+                 const std::string& parameters, LineList& output,
+                 const StartFailureDisplay& showStartFailure);

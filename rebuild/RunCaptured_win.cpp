@@ -79,7 +79,8 @@ void WaitUntilNoOneWritesTo(const char* path) {
 } // namespace
 
 bool RunCaptured(const std::string& workingFolder, const std::string& programPath,
-                 const std::string& parameters, LineList& output, UserInterface& ui) {
+                 const std::string& parameters, LineList& output,
+                 const StartFailureDisplay& showStartFailure) {
     SECURITY_ATTRIBUTES inheritable = {};
     inheritable.nLength = sizeof(SECURITY_ATTRIBUTES);
     inheritable.lpSecurityDescriptor = nullptr;
@@ -109,8 +110,7 @@ bool RunCaptured(const std::string& workingFolder, const std::string& programPat
     if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         workingFolder.c_str(), &startup, &child)) {
         DWORD error = GetLastError();
-        ui.ShowErrorBox(SystemErrorText(error), RunCapturedErrorCaption);
-        captureFile.Close();
+        showStartFailure(SystemErrorText(error), RunCapturedErrorCaption);
         captureFile.Remove();
         return false;
     }

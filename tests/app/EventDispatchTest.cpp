@@ -1,5 +1,4 @@
 #include "app/EventDispatch.h"
-#include "fakes/FakeUserInterface.h"
 #include "text/Errors.h"
 #include <gtest/gtest.h>
 #include <new>
@@ -25,19 +24,21 @@ TEST(DispatchEvent, ShowsTheMessageOfAnEscapingErrorAndCarriesOn) {
         {"not an exception class", [] { throw 42; }, {"ReportError(Unbekannter Fehler)"}},
     };
     for (const auto& c : cases) {
-        FakeUserInterface ui;
-        DispatchEvent(ui, c.handler);
-        EXPECT_EQ(ui.calls, c.expectedCalls) << c.name;
+        std::vector<std::string> calls;
+        DispatchEvent(
+            [&](const std::string& message) { calls.push_back("ReportError(" + message + ")"); },
+            c.handler);
+        EXPECT_EQ(calls, c.expectedCalls) << c.name;
     }
 }
 
 TEST(DispatchEvent, KeepsWhatTheHandlerChangedBeforeFailing) {
-    FakeUserInterface ui;
-    DispatchEvent(ui, [&] {
-        ui.SetStatus("half way");
-        throw QuillmendError("Fehler");
-    });
-    EXPECT_EQ(ui.status, "half way");
-    ASSERT_EQ(ui.calls.size(), 2u);
-    EXPECT_EQ(ui.calls[1], "ReportError(Fehler)");
+    std::vector<std::string> calls;
+    DispatchEvent(
+        [&](const std::string& message) { calls.push_back("ReportError(" + message + ")"); },
+        [&] {
+            calls.push_back("SetStatus(half way)");
+            throw QuillmendError("Fehler");
+        });
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetStatus(half way)", "ReportError(Fehler)"}));
 }

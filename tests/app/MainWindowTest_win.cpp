@@ -4,7 +4,7 @@
 #include "app/ErrorText.h"
 #include "app/MainWindow_win.h"
 #include "text/Errors.h"
-#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,9 +39,16 @@ SIZE MeasureWithWindowFont(HWND control, const std::string& text) {
 
 class MainWindowTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(form.Create(GetModuleHandleA(nullptr))); }
+    void SetUp() override {
+        ASSERT_TRUE(form.Create(GetModuleHandleA(nullptr), [this] {
+            if (onClick)
+                onClick();
+        }));
+    }
     HWND Control(MainControlId id) const { return form.Control(id); }
     MainWindow form;
+    // What a click on Patch runs in this test.
+    std::function<void()> onClick;
 };
 
 int ScreenDpi() {
@@ -297,7 +304,8 @@ TEST_F(MainWindowTest, LongLinesWrapWithoutScrollBars) {
     EXPECT_EQ(style & (WS_HSCROLL | WS_VSCROLL), 0) << std::hex << style;
 }
 
-TEST_F(MainWindowTest, OutputPaneTakesAHundredThousandLinesQuickly) {
+// How fast this goes is bench/'s concern (the output pane figure); here only what the pane holds.
+TEST_F(MainWindowTest, OutputPaneTakesAHundredThousandLines) {
     form.ShowCentred();
     std::vector<std::string> lines;
     std::string expected;
@@ -307,12 +315,7 @@ TEST_F(MainWindowTest, OutputPaneTakesAHundredThousandLinesQuickly) {
         expected += lines.back() + "\r\n";
     }
     LineList list(lines);
-    auto start = std::chrono::steady_clock::now();
     form.ShowOutput(list);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - start)
-                  .count();
-    EXPECT_LT(ms, 5000) << "ShowOutput of 100,000 lines took " << ms << " ms";
     EXPECT_EQ(GetWindowTextLengthA(Control(IdMemo1)), static_cast<int>(expected.size()));
     EXPECT_TRUE(TextOf(Control(IdMemo1)) == expected) << "text differs";
     EXPECT_EQ(list.LineCount(), 100000) << "the list itself is not changed";
@@ -320,7 +323,7 @@ TEST_F(MainWindowTest, OutputPaneTakesAHundredThousandLinesQuickly) {
 
 TEST_F(MainWindowTest, PumpMessagesHandlesPendingInputAndOnlyMarksAQuit) {
     int clicks = 0;
-    form.onPatchClick = [&] { ++clicks; };
+    onClick = [&] { ++clicks; };
     PostMessageA(Control(IdBitBtn1), BM_CLICK, 0, 0);
     PostQuitMessage(0);
     PostMessageA(Control(IdBitBtn1), BM_CLICK, 0, 0);
@@ -336,7 +339,7 @@ TEST_F(MainWindowTest, PumpMessagesHandlesPendingInputAndOnlyMarksAQuit) {
 
 TEST_F(MainWindowTest, ClickRunsTheHandlerUnlessTheButtonIsDisabled) {
     int clicks = 0;
-    form.onPatchClick = [&] { ++clicks; };
+    onClick = [&] { ++clicks; };
     SendMessageA(Control(IdBitBtn1), BM_CLICK, 0, 0);
     EXPECT_EQ(clicks, 1);
     form.SetPatchEnabled(false);
@@ -349,6 +352,27 @@ TEST_F(MainWindowTest, ClickRunsTheHandlerUnlessTheButtonIsDisabled) {
     PostMessageA(Control(IdBitBtn1), WM_KEYDOWN, VK_RETURN, 0);
     form.PumpMessages();
     EXPECT_EQ(clicks, 2) << "Enter";
+}
+
+TEST_F(MainWindowTest, ADoubleClickOnPatchIsTwoClicks) {
+    form.ShowCentred();
+    int clicks = 0;
+    onClick = [&] { ++clicks; };
+    // The mouse as the system delivers a quick double click: down, up, double-click, up.
+    HWND button = Control(IdBitBtn1);
+    const LPARAM at = MAKELPARAM(10, 10);
+    PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(button, WM_LBUTTONUP, 0, at);
+    PostMessageA(button, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageA(button, WM_LBUTTONUP, 0, at);
+    form.PumpMessages();
+    EXPECT_EQ(clicks, 2);
+
+    form.SetPatchEnabled(false);
+    PostMessageA(button, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageA(button, WM_LBUTTONUP, 0, at);
+    form.PumpMessages();
+    EXPECT_EQ(clicks, 2) << "a disabled button takes no double click either";
 }
 
 TEST_F(MainWindowTest, EscInTheOutputPaneDoesNotCloseTheWindow) {
@@ -372,7 +396,7 @@ TEST_F(MainWindowTest, CloseOnlyMarksTheProgramToEnd) {
 
 TEST_F(MainWindowTest, AnErrorEscapingTheClickHandlerIsShownAndTheWindowCarriesOn) {
     form.ShowCentred();
-    form.onPatchClick = [&] {
+    onClick = [&] {
         form.SetStatus("before the failure");
         throw EFOpenError("C:\\x\\WinHelpViewer.pas", "Das System kann die Datei nicht finden");
     };

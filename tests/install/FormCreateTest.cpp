@@ -1,7 +1,7 @@
 #include "install/FormCreate.h"
 
 #include "FakeInstallServices.h"
-#include "fakes/FakeUserInterface.h"
+#include "fakes/FakeView.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ FakeRegistrySetup Fails(ReadOutcome outcome) {
 }
 
 struct Outcome {
-    FakeUserInterface ui;
+    FakeView ui;
     InstallPaths paths;
     std::optional<std::string> error;
 };

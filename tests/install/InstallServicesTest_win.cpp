@@ -1,7 +1,7 @@
 #include "install/FormCreate.h"
 #include "install/InstallServices_win.h"
 
-#include "fakes/FakeUserInterface.h"
+#include "fakes/FakeView.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST(Win32InstallServices, FindsTheInstallationInTheLocalMachineRegistry) {
                    static_cast<DWORD>(root.size() + 1));
     RegCloseKey(key);
 
-    FakeUserInterface ui;
+    FakeView ui;
     InstallPaths paths;
     std::unique_ptr<InstallServices> services = MakeWin32InstallServices();
     FormCreate(ui, *services, paths);

@@ -1,5 +1,5 @@
 #include "patch/PatchCommand.h"
-#include "fakes/FakeUserInterface.h"
+#include "fakes/FakeView.h"
 #include "patch/PatchSite.h"
 #include "text/Errors.h"
 #include "text/LineFormat.h"
@@ -53,7 +53,7 @@ const std::string patched = H + "\r\nbegin\r\n  else\r\n" + MarkerLine + "\r\nen
 const std::string removed = H + "\r\nbegin\r\n  else\r\n" + FalseLine + "\r\nend;\r\n";
 
 struct Fixture {
-    FakeUserInterface ui;
+    FakeView ui;
     FakePatchServices services;
     Fixture(const std::string& source) {
         ui.entries = {{"WinHelpViewer.pas", 2}, {"WinHelpViewer.dcu", 2}, {"dcc32.exe", 2}};
@@ -177,7 +177,7 @@ TEST(PatchCommand, ClickPendingAtFirstPumpRunsInsideAndTheFirstReadsItsResult) {
     Fixture f(unpatched);
     current = &f;
     f.ui.answers = {false};
-    f.ui.onPump = [](FakeUserInterface&) { current->Click(); };
+    f.ui.onPump = [](FakeView&) { current->Click(); };
     f.Click();
     // The inner click patched the file; the outer one then found it patched and was declined.
     EXPECT_EQ(f.services.files[paths.SourceFile], patched);

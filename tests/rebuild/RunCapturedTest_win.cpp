@@ -1,7 +1,6 @@
 #include "rebuild/RunCaptured.h"
 
 #include "RebuildTestFiles_win.h"
-#include "fakes/FakeUserInterface.h"
 #include "text/Errors.h"
 #include "text/SystemErrorText.h"
 
@@ -25,7 +24,7 @@ class RunCapturedTest : public ::testing::Test {
 
     // Runs the child with those arguments, working in the test's folder unless told otherwise.
     bool RunChild(const std::string& arguments, LineList& output) {
-        return RunCaptured(folder_.Path(), child_, arguments, output, ui_);
+        return RunCaptured(folder_.Path(), child_, arguments, output, showBox_);
     }
 
     std::string CaptureFile() const { return folder_ / "Test.tmp"; }
@@ -33,7 +32,11 @@ class RunCapturedTest : public ::testing::Test {
     CurrentFolderGuard restoreCurrentFolder_;
     TempFolder folder_;
     TempFolder elsewhere_; // never the current folder: for marks that prove a child ran
-    FakeUserInterface ui_;
+    // Every failed start shown, as "text|caption".
+    Lines boxes_;
+    StartFailureDisplay showBox_ = [this](const std::string& text, const std::string& caption) {
+        boxes_.push_back(text + "|" + caption);
+    };
     const std::string child_ = ProgramBesideTests("capture_child.exe");
 };
 
@@ -63,7 +66,7 @@ TEST_F(RunCapturedTest, CollectsStandardOutputWithoutLeadingBlankLines) {
         EXPECT_EQ(c.expected, output.Lines()) << c.name;
         EXPECT_FALSE(Exists(CaptureFile())) << c.name;
     }
-    EXPECT_EQ(Lines{}, ui_.calls);
+    EXPECT_EQ(Lines{}, boxes_);
 }
 
 TEST_F(RunCapturedTest, ResultFollowsTheExitCodeAndOutputIsCollectedEitherWay) {
@@ -95,7 +98,7 @@ TEST_F(RunCapturedTest, ProgramPathWithBlanksStartsExactlyThatProgram) {
     ASSERT_TRUE(CopyFileA(child_.c_str(), (elsewhere_ / "with.exe").c_str(), FALSE));
 
     LineList output;
-    EXPECT_TRUE(RunCaptured(folder_.Path(), program, "--whoami", output, ui_));
+    EXPECT_TRUE(RunCaptured(folder_.Path(), program, "--whoami", output, showBox_));
     EXPECT_EQ(Lines{"program=" + program}, output.Lines());
 }
 
@@ -112,12 +115,12 @@ TEST_F(RunCapturedTest, FailedStartIsShownInItsOwnBoxAndLeavesTheListAlone) {
         {"not a program", folder_.Path(), elsewhere_ / "notaprogram.exe", ERROR_BAD_EXE_FORMAT},
     };
     for (const auto& c : cases) {
-        ui_.calls.clear();
+        boxes_.clear();
         LineList output(Lines{"", "before"});
-        bool result = RunCaptured(c.workingFolder, c.program, "--line x", output, ui_);
+        bool result = RunCaptured(c.workingFolder, c.program, "--line x", output, showBox_);
         EXPECT_FALSE(result) << c.name;
         std::string text = SystemErrorText(c.error);
-        EXPECT_EQ(Lines{"ShowErrorBox(" + text + ",RunCaptured Error)"}, ui_.calls) << c.name;
+        EXPECT_EQ(Lines{text + "|RunCaptured Error"}, boxes_) << c.name;
         EXPECT_FALSE(text.empty()) << c.name;
         EXPECT_NE('.', text.empty() ? '?' : text.back()) << c.name << ": " << text;
         // Unchanged: not even the leading blank line is dropped.
@@ -126,25 +129,21 @@ TEST_F(RunCapturedTest, FailedStartIsShownInItsOwnBoxAndLeavesTheListAlone) {
     }
 }
 
-// A window whose error box itself fails, e.g. when memory runs out.
-class FailingBoxUserInterface : public FakeUserInterface {
-  public:
-    void ShowErrorBox(const std::string& text, const std::string& caption) override {
-        FakeUserInterface::ShowErrorBox(text, caption);
-        throw QuillmendError("box failed");
-    }
-};
-
 TEST_F(RunCapturedTest, ErrorWhileReportingAFailedStartIsPassedOnAfterCleanUp) {
-    FailingBoxUserInterface ui;
+    // A box that itself fails, e.g. when memory runs out.
+    int shown = 0;
+    StartFailureDisplay failingBox = [&](const std::string&, const std::string&) {
+        ++shown;
+        throw QuillmendError("box failed");
+    };
     LineList output(Lines{"before"});
     try {
-        RunCaptured(folder_.Path(), elsewhere_ / "missing.exe", "", output, ui);
+        RunCaptured(folder_.Path(), elsewhere_ / "missing.exe", "", output, failingBox);
         ADD_FAILURE() << "no error raised";
     } catch (const QuillmendError& error) {
         EXPECT_EQ("box failed", error.Message());
     }
-    EXPECT_EQ(1u, ui.calls.size()) << ::testing::PrintToString(ui.calls);
+    EXPECT_EQ(1, shown);
     EXPECT_EQ(Lines{"before"}, output.Lines());
     EXPECT_FALSE(Exists(CaptureFile())) << "the capture file must be closed before its removal";
 }
@@ -153,8 +152,9 @@ TEST_F(RunCapturedTest, ChildRunsInTheWorkingFolderWhileTheCaptureFileStaysInThe
     const std::string work = elsewhere_ / "work\\";
     ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
     LineList output;
-    EXPECT_TRUE(RunCaptured(
-        work, child_, "--cwd --exists Test.tmp --exists " + Quoted(CaptureFile()), output, ui_));
+    EXPECT_TRUE(RunCaptured(work, child_,
+                            "--cwd --exists Test.tmp --exists " + Quoted(CaptureFile()), output,
+                            showBox_));
     Lines expected = {"cwd=" + work.substr(0, work.size() - 1), "exists=no", "exists=yes"};
     EXPECT_EQ(expected, output.Lines());
     EXPECT_FALSE(Exists(CaptureFile()));
@@ -169,6 +169,13 @@ TEST_F(RunCapturedTest, StaleCaptureFileIsTruncatedUsedAndRemoved) {
     EXPECT_FALSE(Exists(CaptureFile()));
 }
 
+TEST_F(RunCapturedTest, ChildIsStartedHiddenWithOnlyItsStandardOutput) {
+    LineList output;
+    EXPECT_TRUE(RunChild("--startup", output));
+    // SW_HIDE is 0; STARTF_USESHOWWINDOW (1) | STARTF_USESTDHANDLES (0x100).
+    EXPECT_EQ((Lines{"show=0 flags=101", "stdin=null", "stderr=null"}), output.Lines());
+}
+
 TEST_F(RunCapturedTest, ChildRunsAtIdlePriority) {
     LineList output;
     EXPECT_TRUE(RunChild("--priority", output));
@@ -180,54 +187,48 @@ std::string CannotCreate(const std::string& fullPath, DWORD error) {
     return "Datei \"" + fullPath + "\" kann nicht erstellt werden. " + SystemErrorText(error);
 }
 
-TEST_F(RunCapturedTest, UnwritableCaptureFileFailsBeforeAnythingStarts) {
+// The create error, with nothing started and the output and any stale file left alone.
+void ExpectCaptureFileRefused(const std::string& currentFolder, const std::string& staleBytes,
+                              const std::string& child, const std::string& ranMark,
+                              const Lines& boxes, const StartFailureDisplay& showBox) {
+    const std::string captureFile = currentFolder + "Test.tmp";
+    ASSERT_TRUE(SetCurrentDirectoryA(currentFolder.c_str())) << currentFolder;
+    LineList output(Lines{"before"});
+    try {
+        RunCaptured(currentFolder, child, "--touch " + Quoted(ranMark), output, showBox);
+        ADD_FAILURE() << "no error raised; output " << ::testing::PrintToString(output.Lines());
+    } catch (const EFCreateError& error) {
+        EXPECT_EQ(CannotCreate(captureFile, ERROR_ACCESS_DENIED), error.Message());
+    }
+    EXPECT_FALSE(Exists(ranMark)) << "the child was started";
+    EXPECT_EQ(Lines{"before"}, output.Lines());
+    EXPECT_EQ(Lines{}, boxes);
+    if (!staleBytes.empty())
+        EXPECT_EQ(staleBytes, ReadBytes(captureFile));
+    else
+        EXPECT_FALSE(Exists(captureFile));
+}
+
+TEST_F(RunCapturedTest, ReadOnlyCaptureFileOfAnEarlierRunFailsBeforeAnythingStarts) {
     const std::string staleFolder = folder_ / "stale\\";
     ASSERT_TRUE(CreateDirectoryA(staleFolder.c_str(), nullptr));
     ASSERT_TRUE(WriteBytes(staleFolder + "Test.tmp", "stale output\r\n"));
     ASSERT_TRUE(SetFileAttributesA((staleFolder + "Test.tmp").c_str(), FILE_ATTRIBUTE_READONLY));
-    // The tests' own program folder is not writable by the user who runs them under Wine. (A
-    // read-only mark on a folder would not do: Windows and Wine both ignore it.)
+    ExpectCaptureFileRefused(staleFolder, "stale output\r\n", child_, elsewhere_ / "ran.txt",
+                             boxes_, showBox_);
+}
+
+TEST_F(RunCapturedTest, CurrentFolderThatTheUserCannotWriteFailsBeforeAnythingStarts) {
+    // The tests' own program folder is not writable by the ordinary user who runs them under Wine.
+    // (A read-only mark on a folder would not do: Windows and Wine both ignore it.)
     const std::string programFolder = ProgramBesideTests("");
-
-    struct {
-        const char* name;
-        std::string currentFolder;
-        std::string staleBytes; // what a "Test.tmp" left there holds; empty when there is none
-    } cases[] = {
-        {"read-only capture file left from an earlier run", staleFolder, "stale output\r\n"},
-        {"current folder that the user cannot write", programFolder, ""},
-    };
-    const std::string ranMark = elsewhere_ / "ran.txt";
-    for (const auto& c : cases) {
-        const std::string captureFile = c.currentFolder + "Test.tmp";
-        ASSERT_TRUE(SetCurrentDirectoryA(c.currentFolder.c_str())) << c.currentFolder;
-        if (c.staleBytes.empty()) {
-            if (Exists(captureFile) || WriteBytes(c.currentFolder + "qm-probe.tmp", "")) {
-                DeleteFileA((c.currentFolder + "qm-probe.tmp").c_str());
-                std::cout << "[  SKIPPED ] " << c.name << ": " << c.currentFolder
-                          << " is writable here\n";
-                continue;
-            }
-        }
-
-        LineList output(Lines{"before"});
-        try {
-            RunCaptured(folder_.Path(), child_, "--touch " + Quoted(ranMark), output, ui_);
-            ADD_FAILURE() << c.name << ": no error raised; output "
-                          << ::testing::PrintToString(output.Lines());
-        } catch (const EFCreateError& error) {
-            EXPECT_EQ(CannotCreate(captureFile, ERROR_ACCESS_DENIED), error.Message()) << c.name;
-        }
-        EXPECT_FALSE(Exists(ranMark)) << c.name << ": the child was started";
-        EXPECT_EQ(Lines{"before"}, output.Lines()) << c.name;
-        EXPECT_EQ(Lines{}, ui_.calls) << c.name;
-        if (!c.staleBytes.empty()) {
-            EXPECT_EQ(c.staleBytes, ReadBytes(captureFile)) << c.name;
-        } else {
-            EXPECT_FALSE(Exists(captureFile)) << c.name;
-        }
+    const std::string probe = programFolder + "qm-probe.tmp";
+    if (WriteBytes(probe, "")) {
+        DeleteFileA(probe.c_str());
+        GTEST_SKIP() << programFolder << " is writable for this user (run as an ordinary user)";
     }
-    ASSERT_TRUE(SetCurrentDirectoryA(folder_.Path().c_str()));
+    ASSERT_FALSE(Exists(programFolder + "Test.tmp"));
+    ExpectCaptureFileRefused(programFolder, "", child_, elsewhere_ / "ran.txt", boxes_, showBox_);
 }
 
 TEST_F(RunCapturedTest, CaptureFileHeldByAnotherHandleFailsBeforeAnythingStarts) {
@@ -270,7 +271,7 @@ TEST_F(RunCapturedTest, ReadBackFailureIsPassedOnAfterCleanUp) {
     // so reading it back is refused.
     LineList output(Lines{"before"});
     try {
-        RunChild("--line x --linger 3000", output);
+        RunChild("--line x --linger " + Quoted(elsewhere_ / "release"), output);
         ADD_FAILURE() << "no error raised; output " << ::testing::PrintToString(output.Lines());
     } catch (const EFOpenError& error) {
         EXPECT_EQ("Datei " + CaptureFile() +
@@ -280,12 +281,13 @@ TEST_F(RunCapturedTest, ReadBackFailureIsPassedOnAfterCleanUp) {
                   error.Message());
     }
     EXPECT_EQ(Lines{"before"}, output.Lines());
-    EXPECT_EQ(Lines{}, ui_.calls);
-    // Once the copy has ended, the file is free again: our own handle was closed, so the next run
+    EXPECT_EQ(Lines{}, boxes_);
+    // Once the copy has let go, the file is free again: our own handle was closed, so the next run
     // can create it.
-    for (int waited = 0; Exists(CaptureFile()) && waited < 10000; waited += 100) {
+    ASSERT_TRUE(WriteBytes(elsewhere_ / "release", ""));
+    for (int waited = 0; Exists(CaptureFile()) && waited < 300000; waited += 50) {
         DeleteFileA(CaptureFile().c_str());
-        Sleep(100);
+        Sleep(50);
     }
     EXPECT_FALSE(Exists(CaptureFile()));
     LineList next;

@@ -3,7 +3,6 @@
 #include "rebuild/RunCaptured.h"
 
 #include "RebuildTestFiles_win.h"
-#include "fakes/FakeUserInterface.h"
 #include "tools/standin-compiler/StandinRules.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +63,7 @@ class StandinCompilerTest : public ::testing::Test {
     }
 
     bool Run(const std::string& parameters, LineList& output) {
-        return RunCaptured(sourceFolder_, compiler_, parameters, output, ui_);
+        return RunCaptured(sourceFolder_, compiler_, parameters, output, showBox_);
     }
 
     CurrentFolderGuard restoreCurrentFolder_;
@@ -73,7 +72,10 @@ class StandinCompilerTest : public ::testing::Test {
     std::string source_;
     std::string lib_;
     const std::string compiler_ = ProgramBesideTests("standin_dcc32.exe");
-    FakeUserInterface ui_;
+    // A failed start would show a box; none of these cases expects one.
+    StartFailureDisplay showBox_ = [](const std::string& text, const std::string& caption) {
+        ADD_FAILURE() << caption << ": " << text;
+    };
 };
 
 TEST_F(StandinCompilerTest, WritesTheUnitFromTheSourceAsItStoodAndLogsItsCommandLine) {
@@ -165,7 +167,8 @@ TEST_F(StandinCompilerTest, SettingsFileBesideTheProgramIsReadAndTheEnvironmentW
     for (const auto& c : cases) {
         EnvironmentGuard environment("QUILLMEND_STANDIN", c.environment);
         LineList output;
-        EXPECT_EQ(c.result, RunCaptured(sourceFolder_, copy, Parameters("-n" + lib_), output, ui_))
+        EXPECT_EQ(c.result,
+                  RunCaptured(sourceFolder_, copy, Parameters("-n" + lib_), output, showBox_))
             << "[" << c.environment << "]";
         EXPECT_EQ(c.lineCount, output.Lines().size())
             << "[" << c.environment << "] " << ::testing::PrintToString(output.Lines());
@@ -199,8 +202,8 @@ TEST_F(StandinCompilerTest, UnquotedFolderWithBlankIsRefused) {
 TEST_F(StandinCompilerTest, MissingSourceIsReported) {
     LineList output;
     std::string missing = sourceFolder_ + "Missing.pas";
-    EXPECT_FALSE(
-        RunCaptured(sourceFolder_, compiler_, Quoted(missing) + " -Q -H -n" + lib_, output, ui_));
+    EXPECT_FALSE(RunCaptured(sourceFolder_, compiler_, Quoted(missing) + " -Q -H -n" + lib_, output,
+                             showBox_));
     EXPECT_EQ((Lines{Title, "Fatal: could not open source file " + missing}), output.Lines());
     EXPECT_NE(std::string::npos, ReadBytes(lib_ + "standin_log.txt").find(Quoted(missing)));
 }

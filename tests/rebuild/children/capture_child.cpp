@@ -4,11 +4,15 @@
 //   --stderr <text>   writes the text and CR LF to standard error
 //   --whoami          writes "program=<its own path>"
 //   --cwd             writes "cwd=<its current folder>"
-//   --priority        writes "priority=<class in hex>" once its class has become idle, or after 5 s
+//   --priority        writes "priority=<class in hex>" once its class has become idle, or after 2
+//   min
+//   --startup         writes what it was started with: "show=<wShowWindow> flags=<dwFlags in hex>",
+//                     then "stdin=<null|handle>" and "stderr=<null|handle>"
 //   --exists <path>   writes "exists=yes" or "exists=no"
 //   --touch <path>    creates an empty file there (proof that it ran)
-//   --linger <ms>     starts a copy of itself that inherits its handles and sleeps that long
-//   --sleep <ms>      sleeps that long
+//   --linger <path>   starts a copy of itself that inherits its handles and holds them until a file
+//                     exists at that path (or 5 min have passed)
+//   --wait-for <path> waits until a file exists at that path (or 5 min have passed)
 //   --exit <code>     the exit code (0 when not given)
 // An unknown argument is reported on standard output and ends it with exit code 99.
 
@@ -54,15 +58,26 @@ std::string OwnPath() {
 DWORD AwaitIdlePriority() {
     DWORD priority = GetPriorityClass(GetCurrentProcess());
     // The runner lowers the class just after the start, so it may not have happened yet.
-    for (int waited = 0; priority != IDLE_PRIORITY_CLASS && waited < 5000; waited += 10) {
+    for (int waited = 0; priority != IDLE_PRIORITY_CLASS && waited < 120000; waited += 10) {
         Sleep(10);
         priority = GetPriorityClass(GetCurrentProcess());
     }
     return priority;
 }
 
-void StartLingeringCopy(const std::string& milliseconds) {
-    std::string commandLine = "\"" + OwnPath() + "\" --sleep " + milliseconds;
+void WaitForFile(const char* path) {
+    for (int waited = 0; GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES && waited < 300000;
+         waited += 10)
+        Sleep(10);
+}
+
+std::string HandleState(DWORD which) {
+    HANDLE handle = GetStdHandle(which);
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE ? "null" : "handle";
+}
+
+void StartLingeringCopy(const std::string& releaseMark) {
+    std::string commandLine = "\"" + OwnPath() + "\" --wait-for \"" + releaseMark + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child = {};
@@ -108,8 +123,17 @@ int main(int argc, char** argv) {
                 CloseHandle(file);
         } else if (hasValue && option == "--linger") {
             StartLingeringCopy(argv[++i]);
-        } else if (hasValue && option == "--sleep") {
-            Sleep(static_cast<DWORD>(std::atoi(argv[++i])));
+        } else if (hasValue && option == "--wait-for") {
+            WaitForFile(argv[++i]);
+        } else if (option == "--startup") {
+            STARTUPINFOA startup = {};
+            startup.cb = sizeof startup;
+            GetStartupInfoA(&startup);
+            char line[64];
+            wsprintfA(line, "show=%u flags=%lx", startup.wShowWindow, startup.dwFlags);
+            EmitLine(line);
+            EmitLine("stdin=" + HandleState(STD_INPUT_HANDLE));
+            EmitLine("stderr=" + HandleState(STD_ERROR_HANDLE));
         } else if (hasValue && option == "--exit") {
             exitCode = std::atoi(argv[++i]);
         } else {

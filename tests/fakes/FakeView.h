@@ -1,7 +1,9 @@
 #pragma once
-// A window that only records: the state the operations leave, and a log of every call in order.
+// A window that only records: the state the lookup's and the Patch command's operations leave, and
+// a log of every call in order.
 
-#include "app/UserInterface.h"
+#include "install/InstallView.h"
+#include "patch/PatchView.h"
 #include <deque>
 #include <string>
 #include <vector>
@@ -12,7 +14,7 @@ struct FakeFileEntry {
     friend bool operator==(const FakeFileEntry&, const FakeFileEntry&) = default;
 };
 
-class FakeUserInterface : public UserInterface {
+class FakeView : public InstallView, public PatchView {
   public:
     // State as a person would see it.
     std::string status = "...";
@@ -25,7 +27,7 @@ class FakeUserInterface : public UserInterface {
     // Answers for ConfirmYesNo, taken in order; false once they run out.
     std::deque<bool> answers;
     // Hook run inside PumpMessages (e.g. a second click waiting in the queue).
-    void (*onPump)(FakeUserInterface&) = nullptr;
+    void (*onPump)(FakeView&) = nullptr;
 
     void SetStatus(const std::string& text) override {
         status = text;
@@ -62,9 +64,6 @@ class FakeUserInterface : public UserInterface {
         answers.pop_front();
         return answer;
     }
-    void ShowErrorBox(const std::string& text, const std::string& caption) override {
-        calls.push_back("ShowErrorBox(" + text + "," + caption + ")");
-    }
     void PumpMessages() override {
         calls.push_back("PumpMessages");
         if (onPump) {
@@ -72,8 +71,5 @@ class FakeUserInterface : public UserInterface {
             onPump = nullptr;
             hook(*this);
         }
-    }
-    void ReportError(const std::string& message) override {
-        calls.push_back("ReportError(" + message + ")");
     }
 };
