@@ -61,9 +61,10 @@ class CaptureFile {
 
 // Under Wine a child's handles are let go a few milliseconds after the wait for its end returns,
 // so the read-back would be refused with a sharing violation although the child is gone. Give it
-// that moment; any other failure, or a holder that stays, is left to the read-back to report.
+// that moment, and on a busy machine a good many of them; any other failure, or a holder that
+// stays (a grandchild that inherited the handle), is left to the read-back to report.
 void WaitUntilNoOneWritesTo(const char* path) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
         HANDLE probe = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
         if (probe != INVALID_HANDLE_VALUE) {
