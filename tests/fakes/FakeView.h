@@ -5,6 +5,8 @@
 #include "install/InstallView.h"
 #include "patch/PatchView.h"
 #include <deque>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,12 +24,16 @@ class FakeView : public InstallView, public PatchView {
     bool listColorMatched = false;
     std::vector<FakeFileEntry> entries;
     std::vector<std::string> output;
+    // What each ShowOutput showed, in order.
+    std::vector<std::vector<std::string>> shown;
     // One entry per call, e.g. "SetStatus(Ready)", "PumpMessages", "ConfirmYesNo(...)".
     std::vector<std::string> calls;
     // Answers for ConfirmYesNo, taken in order; false once they run out.
     std::deque<bool> answers;
-    // Hook run inside PumpMessages (e.g. a second click waiting in the queue).
-    void (*onPump)(FakeView&) = nullptr;
+    // Input waiting in the queue (a second click, say), handled inside the n-th call of
+    // PumpMessages, counted from 1; each runs once.
+    std::map<int, std::function<void()>> atPump;
+    int pumps = 0;
 
     void SetStatus(const std::string& text) override {
         status = text;
@@ -54,6 +60,7 @@ class FakeView : public InstallView, public PatchView {
     }
     void ShowOutput(const LineList& lines) override {
         output = lines.Lines();
+        shown.push_back(output);
         calls.push_back("ShowOutput(" + std::to_string(lines.LineCount()) + ")");
     }
     bool ConfirmYesNo(const std::string& message) override {
@@ -66,10 +73,11 @@ class FakeView : public InstallView, public PatchView {
     }
     void PumpMessages() override {
         calls.push_back("PumpMessages");
-        if (onPump) {
-            auto hook = onPump;
-            onPump = nullptr;
-            hook(*this);
+        auto waiting = atPump.find(++pumps);
+        if (waiting != atPump.end()) {
+            std::function<void()> input = std::move(waiting->second);
+            atPump.erase(waiting);
+            input();
         }
     }
 };

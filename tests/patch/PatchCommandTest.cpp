@@ -1,46 +1,15 @@
 #include "patch/PatchCommand.h"
+
+#include "FakePatchServices.h"
 #include "fakes/FakeView.h"
-#include "patch/PatchSite.h"
-#include "text/Errors.h"
-#include "text/LineFormat.h"
+#include "fixtures/Fixtures.h"
+
 #include <gtest/gtest.h>
-#include <map>
+
+#include <fstream>
+#include <iterator>
 
 namespace {
-
-// Files as byte strings, and a compiler that prints what it was told to; records every call.
-class FakePatchServices : public PatchServices {
-  public:
-    std::map<std::string, std::string> files;
-    std::vector<std::string> calls;
-    std::vector<std::string> compilerOutput;
-    bool saveFails = false;
-    bool started = true;
-
-    void LoadLines(LineList& list, const std::string& path) override {
-        calls.push_back("LoadLines(" + path + ")");
-        auto it = files.find(path);
-        if (it == files.end())
-            throw EFOpenError(path, "missing");
-        list = ParseLines(it->second);
-    }
-    void SaveLines(const LineList& list, const std::string& path) override {
-        calls.push_back("SaveLines(" + path + ")");
-        if (saveFails)
-            throw EFCreateError(path, "read-only");
-        files[path] = FormatLines(list);
-    }
-    bool RunCaptured(const std::string& folder, const std::string& program,
-                     const std::string& parameters, LineList& output) override {
-        calls.push_back("RunCaptured(" + folder + "|" + program + "|" + parameters + "|" +
-                        std::to_string(output.LineCount()) + ")");
-        if (!started)
-            return false;
-        for (const std::string& line : compilerOutput)
-            output.AppendLine(line);
-        return true;
-    }
-};
 
 const InstallPaths paths{"C:\\BDS\\", "C:\\BDS\\source\\Win32\\vcl\\WinHelpViewer.pas",
                          "C:\\BDS\\lib\\WinHelpViewer.dcu", "C:\\BDS\\bin\\dcc32.exe"};
@@ -49,8 +18,9 @@ const std::string compileCall =
     "\"C:\\BDS\\source\\Win32\\vcl\\WinHelpViewer.pas\" -Q -H -nC:\\BDS\\lib\\|0)";
 const std::string H = "function TWinHelpViewer.UnderstandsTopic(const Topic: String): Boolean;";
 const std::string unpatched = H + "\nbegin\n  else\n  Result := False;\nend;";
-const std::string patched = H + "\r\nbegin\r\n  else\r\n" + MarkerLine + "\r\nend;\r\n";
-const std::string removed = H + "\r\nbegin\r\n  else\r\n" + FalseLine + "\r\nend;\r\n";
+const std::string patched =
+    H + "\r\nbegin\r\n  else\r\n    Result := True; //Quillmend by Ostrel\r\nend;\r\n";
+const std::string removed = H + "\r\nbegin\r\n  else\r\n    Result := False;\r\nend;\r\n";
 
 struct Fixture {
     FakeView ui;
@@ -173,16 +143,136 @@ TEST(PatchCommand, CompilerParametersQuoteTheUnitFolderOnlyWhenItHoldsABlank) {
 
 // A click waiting in the queue at the first pump runs a whole second command there.
 TEST(PatchCommand, ClickPendingAtFirstPumpRunsInsideAndTheFirstReadsItsResult) {
-    static Fixture* current = nullptr;
     Fixture f(unpatched);
-    current = &f;
     f.ui.answers = {false};
-    f.ui.onPump = [](FakeView&) { current->Click(); };
+    f.ui.atPump[1] = [&] { f.Click(); };
     f.Click();
     // The inner click patched the file; the outer one then found it patched and was declined.
     EXPECT_EQ(f.services.files[paths.SourceFile], patched);
     EXPECT_EQ(f.ui.status, "patch not removed");
     EXPECT_TRUE(f.ui.output.empty());
+}
+
+// A click waiting at the second pump, after the save, runs a whole second command on the file as
+// the first one saved it. The first then goes on to its own compiler run, on the file as the second
+// left it, so the pane ends with the first command's output under the second command's status.
+TEST(PatchCommand, ClickPendingAtSecondPumpRunsInsideAndTheFirstThenCompiles) {
+    const std::string ask = "ConfirmYesNo(File is always patched!\rRemove Patch?)";
+    const std::string load = "LoadLines(" + paths.SourceFile + ")";
+    const std::string save = "SaveLines(" + paths.SourceFile + ")";
+    struct {
+        const char* name;
+        bool answer; // of the second command's prompt
+        std::string file, status;
+        std::vector<std::string> saves;
+        std::vector<std::vector<std::string>> shown;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"second command removes the change",
+         true,
+         removed,
+         "patch removed from WinHelpViewer.pas...",
+         {patched, removed},
+         {{"second run"}, {"first run"}},
+         {"SetStatus()", "ClearOutput", "PumpMessages", load,
+          "SetStatus(WinHelpViewer.pas patched...)", save, "PumpMessages",
+          // The second command, whole:
+          "SetStatus()", "ClearOutput", "PumpMessages", load, ask,
+          "SetStatus(patch removed from WinHelpViewer.pas...)", save, "PumpMessages",
+          compileCall, "ShowOutput(1)",
+          // The first command goes on after its save.
+          compileCall, "ShowOutput(1)"}},
+        {"second command is declined",
+         false,
+         patched,
+         "patch not removed",
+         {patched},
+         {{}, {"first run"}},
+         {"SetStatus()", "ClearOutput", "PumpMessages", load,
+          "SetStatus(WinHelpViewer.pas patched...)", save, "PumpMessages",
+          // The second command, whole:
+          "SetStatus()", "ClearOutput", "PumpMessages", load, ask,
+          "SetStatus(patch not removed)", "ShowOutput(0)",
+          // The first command goes on after its save.
+          compileCall, "ShowOutput(1)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(unpatched);
+        f.services.sharedLog = &f.ui.calls;
+        f.ui.answers = {c.answer};
+        f.ui.atPump[2] = [&] {
+            f.services.compilerOutput = {"second run"};
+            f.Click();
+            f.services.compilerOutput = {"first run"};
+        };
+        f.Click();
+        EXPECT_EQ(f.ui.calls, c.calls);
+        EXPECT_EQ(f.services.saves, c.saves);
+        EXPECT_EQ(f.services.files[paths.SourceFile], c.file);
+        EXPECT_EQ(f.ui.status, c.status);
+        EXPECT_EQ(f.ui.shown, c.shown);
+        EXPECT_EQ(f.ui.output, (std::vector<std::string>{"first run"}));
+    }
+}
+
+// The compiler ran, but its output cannot be read back: the runner's error leaves the command
+// after the save, and nothing reaches the pane.
+TEST(PatchCommand, CaptureThatCannotBeReadBackLeavesTheSavedChangeAndAnEmptyPane) {
+    const std::string text = "Datei C:\\Work\\Test.tmp kann nicht ge\xF6"
+                             "ffnet werden. Der Prozess kann nicht auf die Datei zugreifen";
+    Fixture f(unpatched);
+    f.services.sharedLog = &f.ui.calls;
+    f.services.readBack = [] {
+        throw EFOpenError("C:\\Work\\Test.tmp",
+                          "Der Prozess kann nicht auf die Datei zugreifen");
+    };
+    try {
+        f.Click();
+        ADD_FAILURE() << "the read-back error did not leave the command";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), text);
+    }
+    EXPECT_EQ(f.services.files[paths.SourceFile], patched);
+    EXPECT_EQ(f.ui.status, "WinHelpViewer.pas patched...");
+    EXPECT_TRUE(f.ui.output.empty());
+    EXPECT_TRUE(f.ui.shown.empty()) << "ShowOutput was called";
+    EXPECT_EQ(f.ui.calls,
+              (std::vector<std::string>{"SetStatus()", "ClearOutput", "PumpMessages",
+                                        "LoadLines(" + paths.SourceFile + ")",
+                                        "SetStatus(WinHelpViewer.pas patched...)",
+                                        "SaveLines(" + paths.SourceFile + ")", "PumpMessages",
+                                        compileCall}));
+}
+
+std::string SampleBytes() {
+    std::ifstream in(QUILLMEND_SAMPLE_UNIT, std::ios::binary);
+    EXPECT_TRUE(in) << "cannot read " << QUILLMEND_SAMPLE_UNIT;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The whole unit through two clicks, compared with the forms checked in by hand.
+TEST(PatchCommand, SampleUnitIsPatchedAndRemovedByteForByteAsTheFixturesSay) {
+    struct {
+        const char* name;
+        std::string source;
+    } cases[] = {
+        {"sample unit", SampleBytes()},
+        {"sample unit with mixed line breaks", FixtureBytes("WinHelpViewer.mixed-breaks.pas")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(c.source);
+        f.ui.answers = {true};
+        f.Click();
+        EXPECT_EQ(f.ui.status, "WinHelpViewer.pas patched...");
+        EXPECT_TRUE(f.services.files[paths.SourceFile] == FixtureBytes("WinHelpViewer.patched.pas"))
+            << "after the first click:\n" << f.services.files[paths.SourceFile];
+        f.Click();
+        EXPECT_EQ(f.ui.status, "patch removed from WinHelpViewer.pas...");
+        EXPECT_TRUE(f.services.files[paths.SourceFile] == FixtureBytes("WinHelpViewer.removed.pas"))
+            << "after the second click:\n" << f.services.files[paths.SourceFile];
+    }
 }
 
 } // namespace

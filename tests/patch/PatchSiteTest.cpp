@@ -1,8 +1,20 @@
 #include "patch/PatchSite.h"
+#include "fixtures/Fixtures.h"
 #include "text/LineFormat.h"
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+
+namespace {
+
+const char* StateName(PatchState s);
+
+} // namespace
+
+// So that a failed comparison names the lines and the state.
+void PrintTo(const PatchSite& site, std::ostream* os) {
+    *os << "{" << site.HeaderLine << ", " << site.EndLine << ", " << StateName(site.State) << "}";
+}
 
 namespace {
 
@@ -164,28 +176,21 @@ LineList LoadSample() {
     return ParseLines(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
-TEST(PatchSite, ApplyThenRemoveOnTheSampleUnitTouchesOnlyTheResultLine) {
-    const LineList loaded = LoadSample();
-    const PatchSite site = LocatePatchSite(loaded);
-    ASSERT_EQ(site.State, PatchState::NotPatched) << StateName(site.State);
+TEST(PatchSite, ApplyThenRemoveOnTheSampleUnitGivesTheFormsCheckedIn) {
+    LineList lines = LoadSample();
+    // The header is line 40 of the sample and its closing "end;" line 51, counted from 1.
+    const PatchSite site = LocatePatchSite(lines);
+    EXPECT_EQ(site, (PatchSite{39, 50, PatchState::NotPatched}));
 
-    LineList patched = loaded;
-    ApplyPatch(patched, site);
-    EXPECT_EQ(LocatePatchSite(patched),
-              (PatchSite{site.HeaderLine, site.EndLine, PatchState::Patched}));
-    ASSERT_EQ(patched.LineCount(), loaded.LineCount());
-    for (int i = 0; i < loaded.LineCount(); ++i) {
-        if (i == site.EndLine - 1)
-            EXPECT_EQ(patched.LineAt(i), MarkerLine);
-        else
-            EXPECT_EQ(patched.LineAt(i), loaded.LineAt(i)) << "line " << i;
-    }
+    ApplyPatch(lines, site);
+    EXPECT_TRUE(FormatLines(lines) == FixtureBytes("WinHelpViewer.patched.pas"))
+        << FormatLines(lines);
+    EXPECT_EQ(LocatePatchSite(lines), (PatchSite{39, 50, PatchState::Patched}));
 
-    RemovePatch(patched, site);
-    EXPECT_EQ(patched.LineAt(site.EndLine - 1), FalseLine);
-    EXPECT_EQ(LocatePatchSite(patched), site);
-    // The sample's result line is indented by four blanks, like FalseLine, so it comes back whole.
-    EXPECT_EQ(FormatLines(patched), FormatLines(loaded));
+    RemovePatch(lines, site);
+    EXPECT_TRUE(FormatLines(lines) == FixtureBytes("WinHelpViewer.removed.pas"))
+        << FormatLines(lines);
+    EXPECT_EQ(LocatePatchSite(lines), site);
 }
 
 TEST(PatchSite, RemoveUnderAnOddElseLineLeavesItUnconfirmed) {

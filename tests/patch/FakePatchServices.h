@@ -1,0 +1,64 @@
+#pragma once
+// Files held as byte strings and a compiler that prints what it is told to; every call is
+// recorded. Loading and saving go through the program's own line rules: this is the fake's file
+// system, not what a test compares with.
+
+#include "patch/PatchServices.h"
+#include "text/Errors.h"
+#include "text/LineFormat.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class FakePatchServices : public PatchServices {
+  public:
+    std::map<std::string, std::string> files;
+    std::vector<std::string> calls;
+    // Each call is written here as well when set, e.g. into the view's log, so that one sequence
+    // shows the window and the services together.
+    std::vector<std::string>* sharedLog = nullptr;
+    // The bytes of every save, in order.
+    std::vector<std::string> saves;
+    std::vector<std::string> compilerOutput;
+    bool saveFails = false;
+    bool started = true;
+    // Thrown by RunCaptured instead of a run, as the runner does when the capture file cannot be
+    // read back: the compiler ran, nothing is appended.
+    std::function<void()> readBack;
+
+    void LoadLines(LineList& list, const std::string& path) override {
+        Log("LoadLines(" + path + ")");
+        auto it = files.find(path);
+        if (it == files.end())
+            throw EFOpenError(path, "missing");
+        list = ParseLines(it->second);
+    }
+    void SaveLines(const LineList& list, const std::string& path) override {
+        Log("SaveLines(" + path + ")");
+        if (saveFails)
+            throw EFCreateError(path, "read-only");
+        files[path] = FormatLines(list);
+        saves.push_back(files[path]);
+    }
+    bool RunCaptured(const std::string& folder, const std::string& program,
+                     const std::string& parameters, LineList& output) override {
+        Log("RunCaptured(" + folder + "|" + program + "|" + parameters + "|" +
+            std::to_string(output.LineCount()) + ")");
+        if (!started)
+            return false;
+        if (readBack)
+            readBack();
+        for (const std::string& line : compilerOutput)
+            output.AppendLine(line);
+        return true;
+    }
+
+  private:
+    void Log(const std::string& call) {
+        calls.push_back(call);
+        if (sharedLog)
+            sharedLog->push_back(call);
+    }
+};
