@@ -7,8 +7,8 @@ namespace {
 
 class Win32PatchServices : public PatchServices {
   public:
-    explicit Win32PatchServices(StartFailureDisplay showStartFailure)
-        : showStartFailure_(std::move(showStartFailure)) {}
+    Win32PatchServices(StartFailureDisplay showStartFailure, std::string capturePath)
+        : showStartFailure_(std::move(showStartFailure)), capturePath_(std::move(capturePath)) {}
 
     void LoadLines(LineList& list, const std::string& path) override { ::LoadLines(list, path); }
     void SaveLines(const LineList& list, const std::string& path) override {
@@ -16,15 +16,21 @@ class Win32PatchServices : public PatchServices {
     }
     bool RunCaptured(const std::string& workingFolder, const std::string& programPath,
                      const std::string& parameters, LineList& output) override {
-        return ::RunCaptured(workingFolder, programPath, parameters, output, showStartFailure_);
+        if (capturePath_.empty())
+            return ::RunCaptured(workingFolder, programPath, parameters, output, showStartFailure_);
+        return RunCapturedThrough(capturePath_, workingFolder, programPath, parameters, output,
+                                  showStartFailure_);
     }
 
   private:
     StartFailureDisplay showStartFailure_;
+    std::string capturePath_;
 };
 
 } // namespace
 
-std::unique_ptr<PatchServices> MakeWin32PatchServices(StartFailureDisplay showStartFailure) {
-    return std::make_unique<Win32PatchServices>(std::move(showStartFailure));
+std::unique_ptr<PatchServices> MakeWin32PatchServices(StartFailureDisplay showStartFailure,
+                                                      std::string capturePath) {
+    return std::make_unique<Win32PatchServices>(std::move(showStartFailure),
+                                                std::move(capturePath));
 }

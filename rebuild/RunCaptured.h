@@ -16,3 +16,10 @@ using StartFailureDisplay =
 bool RunCaptured(const std::string& workingFolder, const std::string& programPath,
                  const std::string& parameters, LineList& output,
                  const StartFailureDisplay& showStartFailure);
+
+// The same with the capture file at a path of the caller's choosing instead of "Test.tmp" in the
+// current folder: a console program started by a deployment agent may sit in a folder it must not
+// write to.
+bool RunCapturedThrough(const std::string& capturePath, const std::string& workingFolder,
+                        const std::string& programPath, const std::string& parameters,
+                        LineList& output, const StartFailureDisplay& showStartFailure);

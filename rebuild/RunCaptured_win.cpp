@@ -40,7 +40,7 @@ class OwnedHandle {
 // hold it without sharing).
 class CaptureFile {
   public:
-    explicit CaptureFile(HANDLE handle) : handle_(handle) {}
+    CaptureFile(HANDLE handle, const std::string& path) : handle_(handle), path_(path) {}
     CaptureFile(const CaptureFile&) = delete;
     CaptureFile& operator=(const CaptureFile&) = delete;
     ~CaptureFile() { Remove(); }
@@ -50,12 +50,13 @@ class CaptureFile {
     void Remove() {
         Close();
         if (!removed_)
-            DeleteFileA(CaptureFileName);
+            DeleteFileA(path_.c_str());
         removed_ = true;
     }
 
   private:
     OwnedHandle handle_;
+    std::string path_;
     bool removed_ = false;
 };
 
@@ -82,6 +83,13 @@ void WaitUntilNoOneWritesTo(const char* path) {
 bool RunCaptured(const std::string& workingFolder, const std::string& programPath,
                  const std::string& parameters, LineList& output,
                  const StartFailureDisplay& showStartFailure) {
+    return RunCapturedThrough(CaptureFileName, workingFolder, programPath, parameters, output,
+                              showStartFailure);
+}
+
+bool RunCapturedThrough(const std::string& capturePath, const std::string& workingFolder,
+                        const std::string& programPath, const std::string& parameters,
+                        LineList& output, const StartFailureDisplay& showStartFailure) {
     SECURITY_ATTRIBUTES inheritable = {};
     inheritable.nLength = sizeof(SECURITY_ATTRIBUTES);
     inheritable.lpSecurityDescriptor = nullptr;
@@ -90,13 +98,13 @@ bool RunCaptured(const std::string& workingFolder, const std::string& programPat
     // No sharing: a second copy of the program working in the same folder must fail here, loudly,
     // instead of both runs writing into one capture file. A file we could not create is never
     // read back, so a stale one is never shown as this run's output.
-    HANDLE created = CreateFileA(CaptureFileName, GENERIC_WRITE, 0, &inheritable, CREATE_ALWAYS,
+    HANDLE created = CreateFileA(capturePath.c_str(), GENERIC_WRITE, 0, &inheritable, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (created == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        throw EFCreateError(FullPath(CaptureFileName), SystemErrorText(error));
+        throw EFCreateError(FullPath(capturePath), SystemErrorText(error));
     }
-    CaptureFile captureFile(created);
+    CaptureFile captureFile(created, capturePath);
 
     STARTUPINFOA startup = {};
     startup.cb = sizeof(STARTUPINFOA);
@@ -129,10 +137,10 @@ bool RunCaptured(const std::string& workingFolder, const std::string& programPat
     // Closed before the read-back, which opens the file again with writing denied to others.
     captureFile.Close();
 
-    WaitUntilNoOneWritesTo(CaptureFileName);
+    WaitUntilNoOneWritesTo(capturePath.c_str());
     {
         LineList captured;
-        LoadLines(captured, CaptureFileName);
+        LoadLines(captured, capturePath);
         output.AppendLines(captured);
     }
     DropLeadingBlankLines(output);

@@ -1,0 +1,103 @@
+#include "cli/ConsoleArguments.h"
+
+#include "text/TextFunctions.h"
+
+namespace {
+
+bool CommandFrom(const std::string& item, ConsoleCommandKind& command) {
+    const std::string word = LowerAscii(item);
+    if (word == "status")
+        command = ConsoleCommandKind::Status;
+    else if (word == "apply")
+        command = ConsoleCommandKind::Apply;
+    else if (word == "remove")
+        command = ConsoleCommandKind::Remove;
+    else if (word == "--help" || word == "-h" || word == "/?" || word == "-?" || word == "/help")
+        command = ConsoleCommandKind::Help;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& items) {
+    ConsoleArguments arguments;
+    bool commandGiven = false;
+    bool help = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string& item = items[i];
+        const std::string word = LowerAscii(item);
+        if (word == "--root" || word == "/root") {
+            if (i + 1 >= items.size() || items[i + 1].empty()) {
+                arguments.error = "missing folder after " + item;
+                return arguments;
+            }
+            if (arguments.rootGiven) {
+                arguments.error = item + " given twice";
+                return arguments;
+            }
+            arguments.root = items[++i];
+            arguments.rootGiven = true;
+            // What a shell makes of "C:\some folder\" (the backslash escapes the closing quote):
+            // no folder name holds a double quote, so say how to write it instead.
+            if (arguments.root.find('"') != std::string::npos) {
+                arguments.error = "a folder cannot hold a double quote: " + arguments.root +
+                                  " (write the folder without a backslash before a closing quote)";
+                return arguments;
+            }
+            continue;
+        }
+        ConsoleCommandKind command;
+        if (!CommandFrom(item, command)) {
+            arguments.error =
+                (!item.empty() && (item[0] == '-' || item[0] == '/') ? "unknown option "
+                                                                     : "unknown command ") +
+                item;
+            return arguments;
+        }
+        if (command == ConsoleCommandKind::Help) {
+            help = true;
+            continue;
+        }
+        if (commandGiven) {
+            arguments.error = "more than one command: " + item;
+            return arguments;
+        }
+        arguments.command = command;
+        commandGiven = true;
+    }
+    if (help) {
+        arguments.command = ConsoleCommandKind::Help;
+    } else if (!commandGiven) {
+        arguments.error = "no command given";
+    }
+    return arguments;
+}
+
+std::string ConsoleUsage() {
+    return "Usage: quillmend-cli status | apply | remove [--root <folder>]\r\n"
+           "       quillmend-cli --help\r\n"
+           "\r\n"
+           "Toggles the Quillmend change in the Delphi 2005 IDE's WinHelpViewer.pas and\r\n"
+           "rebuilds WinHelpViewer.dcu with the IDE's dcc32.exe, without a window.\r\n"
+           "\r\n"
+           "  status   prints the state: patched, not patched, unconfirmed or files missing\r\n"
+           "  apply    puts the change in when it is not there, saves, runs the compiler\r\n"
+           "  remove   takes the change out when it is there, saves, runs the compiler\r\n"
+           "  --root <folder>  the IDE's root folder, instead of RootDir under\r\n"
+           "           HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\BDS\\3.0 (32-bit view)\r\n"
+           "\r\n"
+           "The last line of apply and remove starts with \"changed:\" or \"unchanged:\".\r\n"
+           "When the compiler fails after a save, the source is put back to its earlier bytes.\r\n"
+           "\r\n"
+           "Exit codes:\r\n"
+           "  0  status: the change is in; apply/remove: the file is now in the asked state\r\n"
+           "  1  status: the change is not in\r\n"
+           "  2  usage error\r\n"
+           "  3  installation incomplete: no registry key, or one of the three files missing\r\n"
+           "  4  version not confirmed: the source is not of a known shape (nothing changed)\r\n"
+           "  5  a file could not be read, created or written (the source is as it was)\r\n"
+           "  6  the compiler could not be started or ended with an exit code other than 0\r\n"
+           "     (the source is put back as it was)\r\n";
+}

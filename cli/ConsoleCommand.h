@@ -1,0 +1,20 @@
+#pragma once
+// quillmend-cli's one run: the lookup, the state, and the Patch command, each as the window does
+// them, with results on standard output, errors on standard error and the outcome as exit code.
+
+#include "cli/ConsoleArguments.h"
+#include "cli/ConsoleServices.h"
+
+// The exit codes that deployment tools read; --help and the README list the same.
+enum ConsoleExitCode : int {
+    ExitDone = 0,          // status: patched; apply/remove: the file is in the asked state
+    ExitNotPatched = 1,    // status: not patched
+    ExitUsage = 2,         // unknown command or option, missing folder after --root
+    ExitIncomplete = 3,    // no registry key, or one of the three files missing
+    ExitUnconfirmed = 4,   // the source is not of a known shape
+    ExitFileError = 5,     // a file could not be read, created or written
+    ExitCompilerFailed = 6 // the compiler could not be started or ended with another code than 0
+};
+
+int RunConsoleCommand(const ConsoleArguments& arguments, ConsoleServices& services,
+                      ConsoleOutput& console);

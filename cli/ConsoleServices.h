@@ -1,0 +1,35 @@
+#pragma once
+// What the console program needs of the platform: the lookup's and the Patch command's own
+// services, and the little more that an unattended run needs.
+
+#include "install/InstallServices.h"
+#include "patch/PatchServices.h"
+
+#include <string>
+#include <string_view>
+
+class ConsoleServices {
+  public:
+    virtual ~ConsoleServices() = default;
+
+    virtual InstallServices& Install() = 0;
+    // Its runner captures the compiler's output through a file of its own under the temporary
+    // folder, never in the current folder, and shows a failed start on standard error.
+    virtual PatchServices& Patch() = 0;
+    // The full path of a folder given on the command line, ending in a backslash; false when
+    // there is no folder of that name.
+    virtual bool ResolveFolder(const std::string& given, std::string& fullPath) = 0;
+    // The file's bytes as they are; EFOpenError when it cannot be read.
+    virtual std::string ReadFileBytes(const std::string& path) = 0;
+    // Replaces the file's whole content in one step: EFCreateError or EWriteError, and the file
+    // as it was, when that fails.
+    virtual void ReplaceFileBytes(const std::string& path, const std::string& bytes) = 0;
+};
+
+// Standard output and standard error, byte for byte.
+class ConsoleOutput {
+  public:
+    virtual ~ConsoleOutput() = default;
+    virtual void Out(std::string_view bytes) = 0;
+    virtual void Err(std::string_view bytes) = 0;
+};

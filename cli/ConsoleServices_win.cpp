@@ -1,0 +1,135 @@
+#include "cli/ConsoleServices_win.h"
+
+#include "install/InstallServices_win.h"
+#include "patch/PatchServices_win.h"
+#include "text/Errors.h"
+#include "text/FullPath.h"
+#include "text/SystemErrorText.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace {
+
+void Write(DWORD which, std::string_view bytes) {
+    HANDLE stream = GetStdHandle(which);
+    if (stream == nullptr || stream == INVALID_HANDLE_VALUE)
+        return;
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+        if (!WriteFile(stream, bytes.data(), piece, &written, nullptr) || written == 0)
+            return;
+        bytes.remove_prefix(written);
+    }
+}
+
+class StandardStreams : public ConsoleOutput {
+  public:
+    void Out(std::string_view bytes) override { Write(STD_OUTPUT_HANDLE, bytes); }
+    void Err(std::string_view bytes) override { Write(STD_ERROR_HANDLE, bytes); }
+};
+
+// A file of this run's own under the temporary folder, which works for a standard user, an
+// administrator and the system account alike.
+std::string CaptureFileInTemp() {
+    char folder[MAX_PATH + 1] = {};
+    DWORD length = GetTempPathA(sizeof folder, folder);
+    std::string path(folder, length > 0 && length < sizeof folder ? length : 0);
+    if (!path.empty() && path.back() != '\\')
+        path += '\\';
+    return path + "quillmend-cli-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        throw EFOpenError(FullPath(path), SystemErrorText(code));
+    }
+    std::string bytes;
+    char buffer[1 << 16];
+    DWORD read = 0;
+    BOOL ok;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &read, nullptr)) && read > 0)
+        bytes.append(buffer, read);
+    CloseHandle(file);
+    if (!ok)
+        throw QuillmendError("Stream-Lesefehler");
+    return bytes;
+}
+
+// The earlier bytes go to a file beside the source and are moved over it in one step, so the
+// source is never half written, even when the program is killed meanwhile.
+void ReplaceWholeFile(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + ".qm~restore";
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        throw EFCreateError(FullPath(path), SystemErrorText(code));
+    }
+    DWORD written = 0;
+    const bool wrote =
+        bytes.empty() ||
+        (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size());
+    const bool flushed = wrote && FlushFileBuffers(file);
+    CloseHandle(file);
+    if (!flushed) {
+        DeleteFileA(temporary.c_str());
+        throw EWriteError();
+    }
+    if (!MoveFileExA(temporary.c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DWORD code = GetLastError();
+        DeleteFileA(temporary.c_str());
+        throw EFCreateError(FullPath(path), SystemErrorText(code));
+    }
+}
+
+class Win32ConsoleServices : public ConsoleServices {
+  public:
+    explicit Win32ConsoleServices(ConsoleOutput& console)
+        : install_(MakeWin32InstallServices()),
+          patch_(MakeWin32PatchServices(
+              [&console](const std::string& text, const std::string& caption) {
+                  console.Err(caption + ": " + text + "\r\n");
+              },
+              CaptureFileInTemp())) {}
+
+    InstallServices& Install() override { return *install_; }
+    PatchServices& Patch() override { return *patch_; }
+
+    bool ResolveFolder(const std::string& given, std::string& fullPath) override {
+        std::string full = FullPath(given);
+        const DWORD attributes = GetFileAttributesA(full.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return false;
+        if (full.empty() || full.back() != '\\')
+            full += '\\';
+        fullPath = full;
+        return true;
+    }
+
+    std::string ReadFileBytes(const std::string& path) override { return ReadWholeFile(path); }
+    void ReplaceFileBytes(const std::string& path, const std::string& bytes) override {
+        ReplaceWholeFile(path, bytes);
+    }
+
+  private:
+    std::unique_ptr<InstallServices> install_;
+    std::unique_ptr<PatchServices> patch_;
+};
+
+} // namespace
+
+std::unique_ptr<ConsoleServices> MakeWin32ConsoleServices(ConsoleOutput& console) {
+    return std::make_unique<Win32ConsoleServices>(console);
+}
+
+std::unique_ptr<ConsoleOutput> MakeStandardStreams() {
+    return std::make_unique<StandardStreams>();
+}

@@ -1,0 +1,321 @@
+// The console program's run against fakes: what it prints, where, the exit code and the source's
+// bytes afterwards, for each command on each state of an installation.
+
+#include "cli/ConsoleCommand.h"
+
+#include "install/FakeInstallServices.h"
+#include "text/Errors.h"
+#include "text/LineFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <set>
+
+namespace {
+
+const std::string Root = "C:\\BDS\\";
+const std::string Source = Root + "source\\Win32\\vcl\\WinHelpViewer.pas";
+const std::string Unit = Root + "lib\\WinHelpViewer.dcu";
+const std::string Compiler = Root + "bin\\dcc32.exe";
+
+const std::string Header =
+    "function TWinHelpViewer.UnderstandsTopic(const Topic: String): Boolean;";
+// Written in LF breaks, so that putting it back is seen to restore the exact bytes.
+const std::string NotPatched = Header + "\nbegin\n  else\n    Result := False;\nend;\n";
+const std::string Patched =
+    Header + "\r\nbegin\r\n  else\r\n    Result := True; //Quillmend by Ostrel\r\nend;\r\n";
+const std::string Removed = Header + "\r\nbegin\r\n  else\r\n    Result := False;\r\nend;\r\n";
+const std::string Unknown = "unit Other;\r\nend.\r\n";
+
+// Files as bytes, a compiler that prints what it is told to; every call is logged.
+class FakePatch : public PatchServices {
+  public:
+    std::map<std::string, std::string>& files;
+    std::vector<std::string> compilerPrints = {"Stand-in f\x81r dcc32", "", "done"};
+    bool compilerSucceeds = true;
+    bool readBackFails = false;
+    bool saveFails = false;
+    int compilerRuns = 0;
+    std::string parameters;
+
+    explicit FakePatch(std::map<std::string, std::string>& f) : files(f) {}
+
+    void LoadLines(LineList& list, const std::string& path) override {
+        auto it = files.find(path);
+        if (it == files.end())
+            throw EFOpenError(path, "Das System kann die Datei nicht finden");
+        list = ParseLines(it->second);
+    }
+    void SaveLines(const LineList& list, const std::string& path) override {
+        if (saveFails)
+            throw EFCreateError(path, "Zugriff verweigert");
+        files[path] = FormatLines(list);
+    }
+    bool RunCaptured(const std::string&, const std::string&, const std::string& given,
+                     LineList& output) override {
+        ++compilerRuns;
+        parameters = given;
+        if (readBackFails)
+            throw EFOpenError("C:\\Temp\\quillmend-cli-1.tmp", "Zugriff verweigert");
+        for (const std::string& line : compilerPrints)
+            output.AppendLine(line);
+        return compilerSucceeds;
+    }
+};
+
+class FakeConsole : public ConsoleServices, public ConsoleOutput {
+  public:
+    std::map<std::string, std::string> files;
+    std::set<std::string> folders = {"C:\\BDS"};
+    FakeRegistrySetup registry;
+    std::vector<std::string> log;
+    FakePatch patch{files};
+    std::optional<FakeInstallServices> install;
+    std::string out, err;
+
+    FakeConsole() { registry.text = Root; }
+
+    InstallServices& Install() override {
+        std::set<std::string> present;
+        for (const auto& [path, bytes] : files)
+            present.insert(path);
+        install.emplace(registry, present, log);
+        return *install;
+    }
+    PatchServices& Patch() override { return patch; }
+    bool ResolveFolder(const std::string& given, std::string& full) override {
+        std::string folder = given;
+        if (!folder.empty() && folder.back() == '\\')
+            folder.pop_back();
+        if (!folders.count(folder))
+            return false;
+        full = folder + "\\";
+        return true;
+    }
+    std::string ReadFileBytes(const std::string& path) override {
+        auto it = files.find(path);
+        if (it == files.end())
+            throw EFOpenError(path, "Das System kann die Datei nicht finden");
+        return it->second;
+    }
+    void ReplaceFileBytes(const std::string& path, const std::string& bytes) override {
+        files[path] = bytes;
+    }
+    void Out(std::string_view bytes) override { out += bytes; }
+    void Err(std::string_view bytes) override { err += bytes; }
+
+    void MakeInstallation(const std::string& source) {
+        files[Source] = source;
+        files[Unit] = "unit";
+        files[Compiler] = "program";
+    }
+    int Run(std::vector<std::string> items) {
+        return RunConsoleCommand(ParseConsoleArguments(items), *this, *this);
+    }
+};
+
+const std::string CompilerLines = "Stand-in f\x81r dcc32\r\n\r\ndone\r\n";
+
+TEST(ConsoleCommand, EachCommandOnEachStateOfTheSource) {
+    struct {
+        const char* command;
+        std::string source;
+        int exitCode;
+        std::string out;
+        std::string after;
+        int compilerRuns;
+    } cases[] = {
+        {"status", NotPatched, 1, "not patched\r\n", NotPatched, 0},
+        {"status", Patched, 0, "patched\r\n", Patched, 0},
+        {"status", Unknown, 4, "unconfirmed\r\n", Unknown, 0},
+        {"apply", NotPatched, 0,
+         "WinHelpViewer.pas patched...\r\n" + CompilerLines + "changed: patch applied to " +
+             Source + "\r\n",
+         Patched, 1},
+        {"apply", Patched, 0, "patched\r\nunchanged: already patched\r\n", Patched, 0},
+        {"remove", Patched, 0,
+         "patch removed from WinHelpViewer.pas...\r\n" + CompilerLines +
+             "changed: patch removed from " + Source + "\r\n",
+         Removed, 1},
+        {"remove", NotPatched, 0, "not patched\r\nunchanged: not patched\r\n", NotPatched, 0},
+        {"apply", Unknown, 4, "unconfirmed\r\nunchanged: version not confirmed\r\n", Unknown, 0},
+        {"remove", Unknown, 4, "unconfirmed\r\nunchanged: version not confirmed\r\n", Unknown, 0},
+    };
+    for (const auto& c : cases) {
+        FakeConsole console;
+        console.MakeInstallation(c.source);
+        const std::string context = std::string(c.command) + " on " + c.source;
+        EXPECT_EQ(console.Run({c.command}), c.exitCode) << context;
+        EXPECT_EQ(console.out, c.out) << context;
+        EXPECT_EQ(console.files[Source], c.after) << context;
+        EXPECT_EQ(console.patch.compilerRuns, c.compilerRuns) << context;
+        const bool unconfirmed = c.source == Unknown && std::string(c.command) != "status";
+        EXPECT_EQ(console.err, unconfirmed ? "Version not confirmed!\r\n" : "") << context;
+    }
+}
+
+TEST(ConsoleCommand, CompilerGetsTheWindowsParameters) {
+    FakeConsole console;
+    console.MakeInstallation(NotPatched);
+    ASSERT_EQ(console.Run({"apply"}), 0);
+    EXPECT_EQ(console.patch.parameters, "\"" + Source + "\" -Q -H -nC:\\BDS\\lib\\");
+}
+
+TEST(ConsoleCommand, FailedCompilerPutsTheSourceBackByteForByte) {
+    struct {
+        const char* name;
+        bool succeeds;
+        bool readBackFails;
+        int exitCode;
+    } cases[] = {
+        {"compiler ends with another code than 0", false, false, 6},
+        {"its output cannot be read back", true, true, 5},
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"apply", "remove"}) {
+            FakeConsole console;
+            const std::string before = std::string(command) == "apply" ? NotPatched : Patched;
+            console.MakeInstallation(before);
+            console.patch.compilerSucceeds = c.succeeds;
+            console.patch.readBackFails = c.readBackFails;
+            const std::string context = std::string(c.name) + ", " + command;
+            EXPECT_EQ(console.Run({command}), c.exitCode) << context;
+            EXPECT_EQ(console.files[Source], before) << context;
+            EXPECT_NE(console.out.find("put back: " + Source), std::string::npos) << console.out;
+            EXPECT_EQ(console.out.substr(console.out.rfind("\r\n", console.out.size() - 3) + 2, 11),
+                      "unchanged: ")
+                << context << ": " << console.out;
+            EXPECT_FALSE(console.err.empty()) << context;
+        }
+    }
+}
+
+TEST(ConsoleCommand, FailedSaveChangesNothingAndIsAFileError) {
+    FakeConsole console;
+    console.MakeInstallation(NotPatched);
+    console.patch.saveFails = true;
+    EXPECT_EQ(console.Run({"apply"}), 5);
+    EXPECT_EQ(console.files[Source], NotPatched);
+    EXPECT_EQ(console.patch.compilerRuns, 0);
+    EXPECT_EQ(console.err,
+              "Datei \"" + Source + "\" kann nicht erstellt werden. Zugriff verweigert.\r\n");
+}
+
+TEST(ConsoleCommand, IncompleteInstallationsSayWhatIsMissing) {
+    struct {
+        const char* name;
+        bool keyPresent;
+        std::vector<std::string> present;
+        std::string out;
+        bool errorExpected;
+    } cases[] = {
+        {"no registry key",
+         false,
+         {Source, Unit, Compiler},
+         "files missing: WinHelpViewer.pas, WinHelpViewer.dcu, dcc32.exe\r\n",
+         true},
+        {"compiler missing", true, {Source, Unit}, "files missing: dcc32.exe\r\n", false},
+        {"only the compiler",
+         true,
+         {Compiler},
+         "files missing: WinHelpViewer.pas, WinHelpViewer.dcu\r\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"status", "apply", "remove"}) {
+            FakeConsole console;
+            console.registry.keyPresent = c.keyPresent;
+            for (const std::string& path : c.present)
+                console.files[path] = path == Source ? NotPatched : "x";
+            const auto before = console.files;
+            EXPECT_EQ(console.Run({command}), 3) << c.name << ", " << command;
+            EXPECT_EQ(console.out, c.out) << c.name << ", " << command;
+            EXPECT_EQ(!console.err.empty(), c.errorExpected) << c.name << ": " << console.err;
+            EXPECT_EQ(console.files, before) << c.name << ", " << command;
+            EXPECT_EQ(console.patch.compilerRuns, 0) << c.name;
+        }
+    }
+}
+
+TEST(ConsoleCommand, RegistryValueOfAnotherTypeIsReportedInTheWindowsWords) {
+    FakeConsole console;
+    console.MakeInstallation(NotPatched);
+    console.registry.outcome = ReadOutcome::DataTypeError;
+    EXPECT_EQ(console.Run({"status"}), 3);
+    EXPECT_EQ(console.err, "Ung\xFCltiger Datentyp f\xFCr 'RootDir'\r\n");
+    EXPECT_EQ(console.out, "");
+}
+
+TEST(ConsoleCommand, RootFromTheCommandLineInsteadOfTheRegistry) {
+    FakeConsole console;
+    console.registry.keyPresent = false;
+    console.folders.insert("D:\\Images\\BDS 3.0");
+    const std::string root = "D:\\Images\\BDS 3.0\\";
+    console.files[root + "source\\Win32\\vcl\\WinHelpViewer.pas"] = NotPatched;
+    console.files[root + "lib\\WinHelpViewer.dcu"] = "unit";
+    console.files[root + "bin\\dcc32.exe"] = "program";
+
+    EXPECT_EQ(console.Run({"status", "--root", "D:\\Images\\BDS 3.0"}), 1);
+    EXPECT_EQ(console.out, "not patched\r\n");
+    EXPECT_EQ(console.Run({"apply", "--root", "D:\\Images\\BDS 3.0\\"}), 0);
+    EXPECT_EQ(console.files[root + "source\\Win32\\vcl\\WinHelpViewer.pas"], Patched);
+    // A root with a blank: the unit folder is quoted, as the window quotes it.
+    EXPECT_EQ(console.patch.parameters,
+              "\"" + root + "source\\Win32\\vcl\\WinHelpViewer.pas\" -Q -H -n\"" + root + "lib\"");
+    EXPECT_TRUE(console.log.empty() ||
+                console.log.front() != "KeyExists(SOFTWARE\\Borland\\BDS\\3.0)")
+        << "the registry is not asked";
+
+    FakeConsole missing;
+    EXPECT_EQ(missing.Run({"status", "--root", "E:\\nowhere"}), 3);
+    EXPECT_EQ(missing.err, "No such folder: E:\\nowhere\r\n");
+}
+
+TEST(ConsoleArguments, UsageErrorsAndHelp) {
+    struct {
+        std::vector<std::string> items;
+        int exitCode;
+        std::string errStart; // the first line on standard error; "" when none
+    } cases[] = {
+        {{}, 2, "quillmend-cli: no command given"},
+        {{"patch"}, 2, "quillmend-cli: unknown command patch"},
+        {{"status", "--force"}, 2, "quillmend-cli: unknown option --force"},
+        {{"status", "--root"}, 2, "quillmend-cli: missing folder after --root"},
+        {{"status", "--root", ""}, 2, "quillmend-cli: missing folder after --root"},
+        {{"status", "apply"}, 2, "quillmend-cli: more than one command: apply"},
+        {{"status", "--root", "C:\\a b\" apply"},
+         2,
+         "quillmend-cli: a folder cannot hold a double quote: C:\\a b\" apply (write the folder "
+         "without a backslash before a closing quote)"},
+        {{"--help"}, 0, ""},
+        {{"/?"}, 0, ""},
+        {{"STATUS", "/?"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        FakeConsole console;
+        console.MakeInstallation(NotPatched);
+        const std::string context = ::testing::PrintToString(c.items);
+        EXPECT_EQ(console.Run(c.items), c.exitCode) << context;
+        if (c.errStart.empty()) {
+            EXPECT_EQ(console.err, "") << context;
+            EXPECT_EQ(console.out.rfind("Usage: quillmend-cli status | apply | remove", 0), 0u)
+                << context;
+        } else {
+            EXPECT_EQ(console.err.substr(0, console.err.find("\r\n")), c.errStart) << context;
+            EXPECT_NE(console.err.find("Usage: quillmend-cli"), std::string::npos) << context;
+            EXPECT_EQ(console.out, "") << context;
+        }
+        EXPECT_EQ(console.files[Source], NotPatched) << context;
+    }
+}
+
+TEST(ConsoleArguments, HelpListsEveryExitCode) {
+    FakeConsole console;
+    console.Run({"--help"});
+    for (const char* code : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  ", "  6  "})
+        EXPECT_NE(console.out.find(code), std::string::npos) << code;
+}
+
+} // namespace
