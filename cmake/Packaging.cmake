@@ -1,6 +1,6 @@
-# The zip we ship: the 32-bit program and the user's README.
+# The zip we ship: the 32-bit window program, its console companion and the user's README.
 if(WIN32 AND TARGET quillmend)
-    install(TARGETS quillmend RUNTIME DESTINATION .)
+    install(TARGETS quillmend quillmend-cli RUNTIME DESTINATION .)
     install(FILES ${CMAKE_SOURCE_DIR}/docs/user/README.txt DESTINATION .)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_NAME Quillmend)
