@@ -21,6 +21,11 @@ class FakePatchServices : public PatchServices {
     std::vector<std::string>* sharedLog = nullptr;
     // The bytes of every save, in order.
     std::vector<std::string> saves;
+    // What every compiler run was given, in order.
+    struct Run {
+        std::string workingFolder, programPath, parameters;
+    };
+    std::vector<Run> runs;
     std::vector<std::string> compilerOutput;
     bool saveFails = false;
     bool started = true;
@@ -46,6 +51,7 @@ class FakePatchServices : public PatchServices {
                      const std::string& parameters, LineList& output) override {
         Log("RunCaptured(" + folder + "|" + program + "|" + parameters + "|" +
             std::to_string(output.LineCount()) + ")");
+        runs.push_back({folder, program, parameters});
         if (!started)
             return false;
         if (readBack)

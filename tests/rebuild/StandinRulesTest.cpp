@@ -9,7 +9,10 @@ namespace {
 
 using Items = std::vector<std::string>;
 
-TEST(StandinCommandLine, SplitsAtBlanksOutsideQuotesAndKeepsBackslashes) {
+// The rule of a Delphi program's own parameter parsing, which the IDE's compiler follows: every
+// byte up to 0x20 outside quotes separates, a double quote toggles quoting and is dropped, a
+// backslash is a plain character.
+TEST(StandinCommandLine, SplitsAsADelphiProgramDoes) {
     struct {
         std::string commandLine;
         Items expected;
@@ -25,6 +28,18 @@ TEST(StandinCommandLine, SplitsAtBlanksOutsideQuotesAndKeepsBackslashes) {
         {"a \"\" b", {"a", "", "b"}},
         {"", {}},
         {"-nC:\\Program Files\\lib\\", {"-nC:\\Program", "Files\\lib\\"}},
+        // Every control byte separates, not only blank and tab; 0x21 is the first that does not.
+        {"a\x01" "b\rc\nd\x1F" "e\x7F" "f!g", {"a", "b", "c", "d", "e\x7F" "f!g"}},
+        {"a\r\n\r\nb", {"a", "b"}},
+        // Quoted, they are characters.
+        {"\"a\tb\x01" "c d\"", {"a\tb\x01" "c d"}},
+        // Bytes above 0x7F are characters: a no-break space (0xA0) and the katakana "so" of code
+        // page 932, whose second byte is a backslash.
+        {"\"C:\\\x83\x5C\\x\" \xA0y", {"C:\\\x83\x5C\\x", "\xA0y"}},
+        {"-nC:\\\x83\x5C\\lib\\ -Q", {"-nC:\\\x83\x5C\\lib\\", "-Q"}},
+        // Quoting may start and end anywhere in an item; an open quote runs to the end.
+        {"-n\"C:\\a b\"\\lib x", {"-nC:\\a b\\lib", "x"}},
+        {"a \"b c", {"a", "b c"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.expected, SplitCommandLine(c.commandLine)) << "[" << c.commandLine << "]";

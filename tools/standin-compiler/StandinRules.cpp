@@ -8,17 +8,18 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
     std::string item;
     bool inItem = false;
     bool quoted = false;
-    for (char c : commandLine) {
+    // Unsigned: the bytes of 0x80 and above are characters, not separators.
+    for (unsigned char c : commandLine) {
         if (c == '"') {
             quoted = !quoted;
             inItem = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
+        } else if (c <= 0x20 && !quoted) {
             if (inItem)
                 items.push_back(item);
             item.clear();
             inItem = false;
         } else {
-            item += c;
+            item += static_cast<char>(c);
             inItem = true;
         }
     }

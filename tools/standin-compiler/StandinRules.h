@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-// Splits a raw command line into its items. A double quote switches quoting on or off and is
-// dropped; blanks and tabs outside quotes separate items; backslashes are plain characters (so
-// a folder may end in one, unquoted).
+// Splits a raw command line into its items as a Delphi program's own parameter parsing does (the
+// IDE's compiler is one): outside quotes every byte up to 0x20 separates items, the bytes above it
+// (those of double-byte characters included) belong to an item; a double quote switches quoting
+// on or off and is dropped; a backslash is a plain character, so a folder may end in one, quoted
+// or not.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 
 struct StandinArguments {
