@@ -67,6 +67,9 @@ void RunFormCreate(const FakeRegistrySetup& setup, const std::set<std::string>& 
     }
 }
 
+// The fake answers only with texts, errors and present paths: what a value's type or a folder in a
+// file's place does is checked against the real registry and file system in RegistryTest_win.cpp,
+// InstallServicesTest_win.cpp and the end-to-end InstallationTest_win.cpp.
 TEST(FormCreate, PathsEntriesStatusAndButtonForEachRegistryAndDiskState) {
     struct {
         const char* name;
@@ -151,7 +154,7 @@ TEST(FormCreate, PathsEntriesStatusAndButtonForEachRegistryAndDiskState) {
          Missing,
          false,
          {}},
-        {"non-string value without data reads as empty",
+        {"empty text with the three files under the drive root",
          Text(""),
          AllThreeUnder("\\"),
          "\\",
@@ -160,7 +163,7 @@ TEST(FormCreate, PathsEntriesStatusAndButtonForEachRegistryAndDiskState) {
          Ready,
          true,
          {}},
-        {"non-string value with data ends the lookup",
+        {"data-type error from the read ends the lookup",
          Fails(ReadOutcome::DataTypeError),
          AllThreeUnder("\\"),
          "",
@@ -169,7 +172,7 @@ TEST(FormCreate, PathsEntriesStatusAndButtonForEachRegistryAndDiskState) {
          "...",
          true,
          std::string("Ung\xFCltiger Datentyp f\xFCr 'RootDir'")},
-        {"unreadable data ends the lookup",
+        {"read error ends the lookup",
          Fails(ReadOutcome::ReadError),
          AllThreeUnder("\\"),
          "",
@@ -196,7 +199,7 @@ TEST(FormCreate, PathsEntriesStatusAndButtonForEachRegistryAndDiskState) {
          Missing,
          false,
          {}},
-        {"unit not a file (a folder of that name)",
+        {"only the unit missing",
          Text("C:\\BDS"),
          {"C:\\BDS\\source\\Win32\\vcl\\WinHelpViewer.pas", "C:\\BDS\\bin\\dcc32.exe"},
          "C:\\BDS\\",
