@@ -121,6 +121,7 @@ class RecordingServices : public PatchServices {
     void LoadLines(LineList& list, const std::string& path) override {
         inner_.LoadLines(list, path);
     }
+    void CheckCaptureFile() override { inner_.CheckCaptureFile(); }
     void SaveLines(const LineList& list, const std::string& path) override {
         inner_.SaveLines(list, path);
         saved = true;

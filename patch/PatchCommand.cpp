@@ -50,6 +50,7 @@ void BitBtn1Click(PatchView& view, PatchServices& services, const InstallPaths& 
     }
 
     if (changed) {
+        services.CheckCaptureFile();
         services.SaveLines(working, paths.SourceFile);
         view.PumpMessages();
     }

@@ -1,4 +1,5 @@
 #include "patch/PatchServices_win.h"
+#include "rebuild/CapturedOutput.h"
 #include "text/LineFile.h"
 
 #include <utility>
@@ -13,6 +14,10 @@ class Win32PatchServices : public PatchServices {
     void LoadLines(LineList& list, const std::string& path) override { ::LoadLines(list, path); }
     void SaveLines(const LineList& list, const std::string& path) override {
         ::SaveLines(list, path);
+    }
+    void CheckCaptureFile() override {
+        CheckCaptureFileCreatable(capturePath_.empty() ? std::string(CaptureFileName)
+                                                       : capturePath_);
     }
     bool RunCaptured(const std::string& workingFolder, const std::string& programPath,
                      const std::string& parameters, LineList& output) override {

@@ -17,6 +17,11 @@ bool RunCaptured(const std::string& workingFolder, const std::string& programPat
                  const std::string& parameters, LineList& output,
                  const StartFailureDisplay& showStartFailure);
 
+// Raises the create error that RunCaptured would raise for this capture file (an unwritable
+// current folder, a read-only or held file of that name), and changes nothing: a file that was
+// there stays as it was, one that was not is not left behind.
+void CheckCaptureFileCreatable(const std::string& capturePath);
+
 // The same with the capture file at a path of the caller's choosing instead of "Test.tmp" in the
 // current folder: a console program started by a deployment agent may sit in a folder it must not
 // write to.

@@ -80,6 +80,18 @@ void WaitUntilNoOneWritesTo(const char* path) {
 
 } // namespace
 
+void CheckCaptureFileCreatable(const std::string& capturePath) {
+    // The access and sharing of the real creation, without its truncation.
+    HANDLE probe = CreateFileA(capturePath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = GetLastError();
+    if (probe == INVALID_HANDLE_VALUE)
+        throw EFCreateError(FullPath(capturePath), SystemErrorText(error));
+    CloseHandle(probe);
+    if (error != ERROR_ALREADY_EXISTS)
+        DeleteFileA(capturePath.c_str());
+}
+
 bool RunCaptured(const std::string& workingFolder, const std::string& programPath,
                  const std::string& parameters, LineList& output,
                  const StartFailureDisplay& showStartFailure) {
@@ -116,8 +128,11 @@ bool RunCapturedThrough(const std::string& capturePath, const std::string& worki
 
     std::string commandLine = CapturedCommandLine(programPath, parameters);
     PROCESS_INFORMATION child = {};
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        workingFolder.c_str(), &startup, &child)) {
+    // Without a console window of its own: where Windows Terminal hosts consoles, SW_HIDE alone
+    // can still leave a visible or flashing one. Its standard output is the capture file either
+    // way.
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                        nullptr, workingFolder.c_str(), &startup, &child)) {
         DWORD error = GetLastError();
         showStartFailure(SystemErrorText(error), RunCapturedErrorCaption);
         captureFile.Remove();

@@ -172,8 +172,25 @@ TEST_F(RunCapturedTest, StaleCaptureFileIsTruncatedUsedAndRemoved) {
 TEST_F(RunCapturedTest, ChildIsStartedHiddenWithOnlyItsStandardOutput) {
     LineList output;
     EXPECT_TRUE(RunChild("--startup", output));
+    ASSERT_EQ(3u, output.Lines().size()) << ::testing::PrintToString(output.Lines());
     // SW_HIDE is 0; STARTF_USESHOWWINDOW (1) | STARTF_USESTDHANDLES (0x100).
-    EXPECT_EQ((Lines{"show=0 flags=101", "stdin=null", "stderr=null"}), output.Lines());
+    EXPECT_EQ("show=0 flags=101", output.LineAt(0));
+    // No standard input or error of ours: none at all, or (Wine) the character device of the
+    // windowless console that it was given; never a file or pipe with something in it.
+    for (int i = 1; i < 3; ++i) {
+        const std::string line = output.LineAt(i);
+        const std::string state = line.substr(line.find('=') + 1);
+        EXPECT_TRUE(state == "null" || state == "type2") << line;
+    }
+}
+
+TEST_F(RunCapturedTest, ChildGetsAConsoleWithoutAWindow) {
+    // Where Windows Terminal hosts consoles, a console child with a window of its own can flash
+    // up however hidden it was asked to start. Without a console at all (creation flags 0 under a
+    // parent without one) it would get a window as soon as it asked for a console.
+    LineList output;
+    EXPECT_TRUE(RunChild("--console", output));
+    EXPECT_EQ((Lines{"console=1", "window=no"}), output.Lines());
 }
 
 TEST_F(RunCapturedTest, ChildRunsAtIdlePriority) {
@@ -185,6 +202,24 @@ TEST_F(RunCapturedTest, ChildRunsAtIdlePriority) {
 // The message that RunCaptured must raise when it cannot create the capture file.
 std::string CannotCreate(const std::string& fullPath, DWORD error) {
     return "Datei \"" + fullPath + "\" kann nicht erstellt werden. " + SystemErrorText(error);
+}
+
+TEST_F(RunCapturedTest, CaptureFileCheckChangesNothing) {
+    const std::string stale = folder_ / "stale.tmp";
+    ASSERT_TRUE(WriteBytes(stale, "earlier run\r\n"));
+    CheckCaptureFileCreatable(stale);
+    EXPECT_EQ("earlier run\r\n", ReadBytes(stale)) << "an existing file is not truncated";
+    CheckCaptureFileCreatable(folder_ / "new.tmp");
+    EXPECT_FALSE(Exists(folder_ / "new.tmp")) << "a file made for the check is removed";
+
+    ASSERT_TRUE(SetFileAttributesA(stale.c_str(), FILE_ATTRIBUTE_READONLY));
+    try {
+        CheckCaptureFileCreatable(stale);
+        ADD_FAILURE() << "no error for a read-only capture file";
+    } catch (const EFCreateError& error) {
+        EXPECT_EQ(CannotCreate(stale, ERROR_ACCESS_DENIED), error.Message());
+    }
+    EXPECT_EQ("earlier run\r\n", ReadBytes(stale));
 }
 
 // The create error, with nothing started and the output and any stale file left alone.

@@ -7,7 +7,10 @@
 //   --priority        writes "priority=<class in hex>" once its class has become idle, or after 2
 //   min
 //   --startup         writes what it was started with: "show=<wShowWindow> flags=<dwFlags in hex>",
-//                     then "stdin=<null|handle>" and "stderr=<null|handle>"
+//                     then "stdin=" and "stderr=" each followed by "null" or "type<GetFileType>"
+//   --console         writes "console=none" when it has no console, "console=<n>" (the count of
+//                     processes attached) when it has one, then "window=yes" or "window=no" for
+//                     the console's window
 //   --exists <path>   writes "exists=yes" or "exists=no"
 //   --touch <path>    creates an empty file there (proof that it ran)
 //   --linger <path>   starts a copy of itself that inherits its handles and holds them until a file
@@ -73,7 +76,9 @@ void WaitForFile(const char* path) {
 
 std::string HandleState(DWORD which) {
     HANDLE handle = GetStdHandle(which);
-    return handle == nullptr || handle == INVALID_HANDLE_VALUE ? "null" : "handle";
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return "null";
+    return "type" + std::to_string(GetFileType(handle));
 }
 
 void StartLingeringCopy(const std::string& releaseMark) {
@@ -125,6 +130,11 @@ int main(int argc, char** argv) {
             StartLingeringCopy(argv[++i]);
         } else if (hasValue && option == "--wait-for") {
             WaitForFile(argv[++i]);
+        } else if (option == "--console") {
+            DWORD attached[8];
+            const DWORD count = GetConsoleProcessList(attached, 8);
+            EmitLine(count == 0 ? std::string("console=none") : "console=" + std::to_string(count));
+            EmitLine(GetConsoleWindow() ? "window=yes" : "window=no");
         } else if (option == "--startup") {
             STARTUPINFOA startup = {};
             startup.cb = sizeof startup;
