@@ -83,6 +83,7 @@ TEST(StandinSettings, ReadsKeyValueItemsFromFileOrEnvironment) {
         bool exitGiven;
         int exitCode;
         std::string error;
+        std::string holdOutputUntil = "";
     } cases[] = {
         {"", StandinMode::Normal, 1, false, 0, ""},
         {"mode=silent", StandinMode::Silent, 1, false, 0, ""},
@@ -97,6 +98,9 @@ TEST(StandinSettings, ReadsKeyValueItemsFromFileOrEnvironment) {
         {"exit=x", StandinMode::Normal, 1, false, 0, "bad exit code x"},
         {"colour=red", StandinMode::Normal, 1, false, 0, "unknown setting colour"},
         {"silent", StandinMode::Normal, 1, false, 0, "not a key=value setting: silent"},
+        {"hold=QuillmendHold-7", StandinMode::Normal, 1, false, 0, "", "QuillmendHold-7"},
+        {"mode=silent;hold=x;exit=1", StandinMode::Silent, 1, true, 1, "", "x"},
+        {"hold=", StandinMode::Normal, 1, false, 0, "hold needs the name of an event"},
     };
     for (const auto& c : cases) {
         StandinSettings settings;
@@ -107,6 +111,7 @@ TEST(StandinSettings, ReadsKeyValueItemsFromFileOrEnvironment) {
         EXPECT_EQ(c.exitGiven, settings.exitGiven) << "[" << c.text << "]";
         EXPECT_EQ(c.exitCode, settings.exitCode) << "[" << c.text << "]";
         EXPECT_EQ(c.error, settings.error) << "[" << c.text << "]";
+        EXPECT_EQ(c.holdOutputUntil, settings.holdOutputUntil) << "[" << c.text << "]";
     }
 }
 

@@ -2,7 +2,8 @@
 // It compiles nothing. It reads the source file it is given, writes a small unit file holding a
 // fingerprint of that source into the unit folder, logs the exact command line it received and
 // prints a few lines the way a console compiler does. Settings (standin.ini beside the program,
-// then the environment variable QUILLMEND_STANDIN) change what it prints and its exit code.
+// then the environment variable QUILLMEND_STANDIN) change what it prints and its exit code, and can
+// leave a second process holding its standard output open after it has ended.
 
 #include "tools/standin-compiler/StandinRules.h"
 
@@ -124,16 +125,54 @@ void Print(const StandinSettings& settings, const std::vector<std::string>& repo
     }
 }
 
+const char* const HoldOutputSwitch = "--hold-output";
+// Long enough for any test on a loaded machine, short enough that a test that fails before it
+// sets the event leaves no process behind for good.
+const DWORD HoldCeilingMs = 10 * 60 * 1000;
+
+// Starts a copy of this program that inherits the standard output and keeps it open after this
+// one has ended, until the named event is set.
+void StartHolder(const std::string& eventName) {
+    char self[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string commandLine = "\"" + std::string(self, length) + "\" " + HoldOutputSwitch + " \"" +
+                              eventName + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    PROCESS_INFORMATION holder = {};
+    if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &holder)) {
+        CloseHandle(holder.hThread);
+        CloseHandle(holder.hProcess);
+    }
+}
+
+int HoldOutput(const std::string& eventName) {
+    HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, eventName.c_str());
+    if (release == nullptr)
+        return 2;
+    WaitForSingleObject(release, HoldCeilingMs);
+    CloseHandle(release);
+    return 0;
+}
+
 int Finish(const StandinSettings& settings, int ownCode) {
+    if (!settings.holdOutputUntil.empty())
+        StartHolder(settings.holdOutputUntil);
     return settings.exitGiven ? settings.exitCode : ownCode;
 }
 
 } // namespace
 
 int main() {
-    StandinSettings settings = ReadSettings();
     const std::string commandLine = GetCommandLineA();
     std::vector<std::string> items = SplitCommandLine(commandLine);
+    if (items.size() == 3 && items[1] == HoldOutputSwitch)
+        return HoldOutput(items[2]);
+
+    StandinSettings settings = ReadSettings();
     if (!items.empty())
         items.erase(items.begin());
     StandinArguments arguments = ParseStandinArguments(items);

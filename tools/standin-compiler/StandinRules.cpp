@@ -101,6 +101,11 @@ void ApplySetting(StandinSettings& settings, const std::string& key, const std::
             settings.mode = StandinMode::Big;
         else
             settings.error = "bad size " + value;
+    } else if (key == "hold") {
+        if (!value.empty())
+            settings.holdOutputUntil = value;
+        else
+            settings.error = "hold needs the name of an event";
     } else if (key == "exit") {
         if (ParseNumber(value, settings.exitCode))
             settings.exitGiven = true;

@@ -31,12 +31,17 @@ struct StandinSettings {
     int bigMegabytes = 1; // for StandinMode::Big
     bool exitGiven = false;
     int exitCode = 0;
+    // The name of an event: a second process keeps the standard output open after the stand-in
+    // has ended, until the event is set (or ten minutes have passed), so that the runner cannot
+    // read its capture back. Empty: no such process.
+    std::string holdOutputUntil;
     std::string error; // an unknown key or value; empty when all were understood
 };
 
 // Applies "key=value" items to the settings. Items are separated by line breaks or semicolons;
 // blank items and lines starting with ";" or "#" are skipped. Keys: mode (normal, silent, blank,
-// leading-blank, stderr, big), big (megabytes; also selects mode big), exit (the exit code).
+// leading-blank, stderr, big), big (megabytes; also selects mode big), exit (the exit code),
+// hold (the name of the event that lets the standard output go).
 void ApplyStandinSettings(StandinSettings& settings, const std::string& text);
 
 // FNV-1a, 64 bits, over the bytes.
