@@ -28,6 +28,7 @@ class FakePatchServices : public PatchServices {
     std::vector<Run> runs;
     std::vector<std::string> compilerOutput;
     bool saveFails = false;
+    bool captureFileFails = false;
     bool started = true;
     // Thrown by RunCaptured instead of a run, as the runner does when the capture file cannot be
     // read back: the compiler ran, nothing is appended.
@@ -46,6 +47,11 @@ class FakePatchServices : public PatchServices {
             throw EFCreateError(path, "read-only");
         files[path] = FormatLines(list);
         saves.push_back(files[path]);
+    }
+    void CheckCaptureFile() override {
+        Log("CheckCaptureFile");
+        if (captureFileFails)
+            throw EFCreateError("C:\\Work\\Test.tmp", "Zugriff verweigert");
     }
     bool RunCaptured(const std::string& folder, const std::string& program,
                      const std::string& parameters, LineList& output) override {

@@ -43,7 +43,7 @@ TEST(PatchCommand, UnpatchedFileIsPatchedSavedCompiledAndShown) {
     EXPECT_EQ(f.ui.output,
               (std::vector<std::string>{"Stand-in f\xFCr dcc32 \xFC\xFC", "second \x81"}));
     EXPECT_EQ(f.services.calls,
-              (std::vector<std::string>{"LoadLines(" + paths.SourceFile + ")",
+              (std::vector<std::string>{"LoadLines(" + paths.SourceFile + ")", "CheckCaptureFile",
                                         "SaveLines(" + paths.SourceFile + ")", compileCall}));
     EXPECT_EQ(f.ui.calls, (std::vector<std::string>{"SetStatus()", "ClearOutput", "PumpMessages",
                                                     "SetStatus(WinHelpViewer.pas patched...)",
@@ -57,7 +57,7 @@ TEST(PatchCommand, PatchedFileAsksAndActsOnTheAnswer) {
         std::string status, file;
         size_t serviceCalls, outputLines;
     } cases[] = {
-        {"yes", true, "patch removed from WinHelpViewer.pas...", removed, 3, 2},
+        {"yes", true, "patch removed from WinHelpViewer.pas...", removed, 4, 2},
         {"no", false, "patch not removed", patched, 1, 0},
     };
     for (const auto& c : cases) {
@@ -91,8 +91,21 @@ TEST(PatchCommand, FailedSaveReportsPatchedButRunsNothing) {
     EXPECT_THROW(f.Click(), EFCreateError);
     EXPECT_EQ(f.ui.status, "WinHelpViewer.pas patched...");
     EXPECT_EQ(f.services.files[paths.SourceFile], unpatched);
-    EXPECT_EQ(f.services.calls.size(), 2u);
+    EXPECT_EQ(f.services.calls.size(), 3u);
     EXPECT_TRUE(f.ui.output.empty());
+}
+
+// The capture file is tried before the save: a source saved but never compiled would disagree
+// with its unit.
+TEST(PatchCommand, CaptureFileThatCannotBeMadeStopsBeforeTheSave) {
+    Fixture f(unpatched);
+    f.services.captureFileFails = true;
+    EXPECT_THROW(f.Click(), EFCreateError);
+    EXPECT_EQ(f.ui.status, "WinHelpViewer.pas patched...");
+    EXPECT_EQ(f.services.files[paths.SourceFile], unpatched);
+    EXPECT_EQ(f.services.calls, (std::vector<std::string>{"LoadLines(" + paths.SourceFile + ")",
+                                                          "CheckCaptureFile"}));
+    EXPECT_TRUE(f.ui.shown.empty());
 }
 
 TEST(PatchCommand, MissingSourceEndsBeforeAnyStatus) {
@@ -175,10 +188,11 @@ TEST(PatchCommand, ClickPendingAtSecondPumpRunsInsideAndTheFirstThenCompiles) {
          {patched, removed},
          {{"second run"}, {"first run"}},
          {"SetStatus()", "ClearOutput", "PumpMessages", load,
-          "SetStatus(WinHelpViewer.pas patched...)", save, "PumpMessages",
+          "SetStatus(WinHelpViewer.pas patched...)", "CheckCaptureFile", save, "PumpMessages",
           // The second command, whole:
           "SetStatus()", "ClearOutput", "PumpMessages", load, ask,
-          "SetStatus(patch removed from WinHelpViewer.pas...)", save, "PumpMessages",
+          "SetStatus(patch removed from WinHelpViewer.pas...)", "CheckCaptureFile", save,
+          "PumpMessages",
           compileCall, "ShowOutput(1)",
           // The first command goes on after its save.
           compileCall, "ShowOutput(1)"}},
@@ -189,7 +203,7 @@ TEST(PatchCommand, ClickPendingAtSecondPumpRunsInsideAndTheFirstThenCompiles) {
          {patched},
          {{}, {"first run"}},
          {"SetStatus()", "ClearOutput", "PumpMessages", load,
-          "SetStatus(WinHelpViewer.pas patched...)", save, "PumpMessages",
+          "SetStatus(WinHelpViewer.pas patched...)", "CheckCaptureFile", save, "PumpMessages",
           // The second command, whole:
           "SetStatus()", "ClearOutput", "PumpMessages", load, ask,
           "SetStatus(patch not removed)", "ShowOutput(0)",
@@ -241,8 +255,8 @@ TEST(PatchCommand, CaptureThatCannotBeReadBackLeavesTheSavedChangeAndAnEmptyPane
               (std::vector<std::string>{"SetStatus()", "ClearOutput", "PumpMessages",
                                         "LoadLines(" + paths.SourceFile + ")",
                                         "SetStatus(WinHelpViewer.pas patched...)",
-                                        "SaveLines(" + paths.SourceFile + ")", "PumpMessages",
-                                        compileCall}));
+                                        "CheckCaptureFile", "SaveLines(" + paths.SourceFile + ")",
+                                        "PumpMessages", compileCall}));
 }
 
 std::string SampleBytes() {
