@@ -23,9 +23,18 @@ bool AllFilesListedAsFound(const InstallView& view) {
     return true;
 }
 
+// Whether the root's last character is a backslash. In a double-byte code page the byte 0x5C
+// can be the second half of a character (in 932: the katakana so, and many kanji), which is no
+// backslash at all: a root ending in one still needs its separator.
+bool EndsInBackslash(const std::string& root, LeadByteRule isLeadByte) {
+    return SubText(root, static_cast<int>(root.size()), 1) == "\\" &&
+           FileNamePart(root, isLeadByte).empty();
+}
+
 } // namespace
 
-void FormCreate(InstallView& view, InstallServices& services, InstallPaths& paths) {
+void FormCreate(InstallView& view, InstallServices& services, InstallPaths& paths,
+                LeadByteRule isLeadByte) {
     view.MatchListColor();
     {
         // Released at the end of this block, or on the way out when the registry raises an error.
@@ -37,7 +46,7 @@ void FormCreate(InstallView& view, InstallServices& services, InstallPaths& path
             std::string root;
             if (registry->ValueExists(InstallValue))
                 root = registry->ReadText(InstallValue);
-            if (root.empty() || SubText(root, static_cast<int>(root.size()), 1) != "\\")
+            if (!EndsInBackslash(root, isLeadByte))
                 root += "\\";
             paths.InstallRoot = root;
             paths.SourceFile = root + "source\\Win32\\vcl\\WinHelpViewer.pas";

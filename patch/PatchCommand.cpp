@@ -17,7 +17,19 @@ std::string CompilerParameters(const std::string& sourceFile, const std::string&
     return parameters + unitFolder;
 }
 
-void BitBtn1Click(PatchView& view, PatchServices& services, const InstallPaths& paths) {
+namespace {
+
+bool SingleByteCodePage(LeadByteRule isLeadByte) {
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+        if (isLeadByte(static_cast<unsigned char>(byte)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void BitBtn1Click(PatchView& view, PatchServices& services, const InstallPaths& paths,
+                  LeadByteRule isLeadByte) {
     // The working list lives on the stack, so it is released on every path, errors included.
     LineList working;
     bool changed = false;
@@ -59,7 +71,10 @@ void BitBtn1Click(PatchView& view, PatchServices& services, const InstallPaths& 
         services.RunCaptured(FolderPart(paths.SourceFile), paths.CompilerFile,
                              CompilerParameters(paths.SourceFile, paths.UnitFile), working);
     }
-    if (working.LineCount() >= 1)
+    // The compiler's OEM u-umlaut (0x81) shown as the ANSI one (0xFC): right for a Western
+    // system. In a double-byte code page 0x81 begins a character of its own (in 932 the
+    // punctuation of the line), which the replacement would break.
+    if (working.LineCount() >= 1 && SingleByteCodePage(isLeadByte))
         working.SetLine(0, ReplaceAll(working.LineAt(0), "\x81", "\xFC"));
     view.ShowOutput(working);
 }
