@@ -3,6 +3,7 @@
 #include "app/MainWindow_win.h"
 #include "install/FormCreate.h"
 #include "install/InstallServices_win.h"
+#include "install/VirtualStore.h"
 #include "patch/PatchCommand.h"
 #include "patch/PatchServices_win.h"
 #include <windows.h>
@@ -20,7 +21,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     std::unique_ptr<InstallServices> installServices = MakeWin32InstallServices();
     // An error here is shown while the window is still hidden; the window is shown all the same.
-    form.Dispatch([&] { FormCreate(form, *installServices, paths); });
+    form.Dispatch([&] {
+        FormCreate(form, *installServices, paths);
+        // Only where such copies exist: they would hide the rebuilt unit from the IDE.
+        const LineList note = VirtualStoreNote(VirtualStoreCopies(*installServices, paths));
+        if (note.LineCount() > 0)
+            form.ShowOutput(note);
+    });
     form.ShowCentred();
     form.RunMessageLoop();
     return 0;

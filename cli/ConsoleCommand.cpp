@@ -3,6 +3,7 @@
 #include "app/ErrorText.h"
 #include "app/EventDispatch.h"
 #include "install/FormCreate.h"
+#include "install/VirtualStore.h"
 #include "patch/PatchCommand.h"
 #include "patch/PatchSite.h"
 #include "text/Errors.h"
@@ -48,6 +49,7 @@ class GivenRootServices : public InstallServices {
         return std::make_unique<GivenRootRegistry>(root_);
     }
     bool FileIsPresent(const std::string& path) override { return files_.FileIsPresent(path); }
+    std::string VirtualStoreFolder() override { return files_.VirtualStoreFolder(); }
 
   private:
     std::string root_;
@@ -258,6 +260,12 @@ int Run(const ConsoleArguments& arguments, ConsoleServices& services, ConsoleOut
     if (!missing.empty()) {
         Line(console, "files missing: " + missing);
         return ExitIncomplete;
+    }
+
+    if (arguments.command == ConsoleCommandKind::Status) {
+        const LineList note = VirtualStoreNote(VirtualStoreCopies(services.Install(), paths));
+        for (int i = 0; i < note.LineCount(); ++i)
+            console.Err(note.LineAt(i) + Break);
     }
 
     LineList lines;

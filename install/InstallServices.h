@@ -11,4 +11,6 @@ class InstallServices {
     // A registry access rooted at HKEY_LOCAL_MACHINE, no key open yet.
     virtual std::unique_ptr<RegistryAccess> CreateRegistry() = 0;
     virtual bool FileIsPresent(const std::string& path) = 0;
+    // The current user's %LOCALAPPDATA%\VirtualStore; empty where the system has none (XP).
+    virtual std::string VirtualStoreFolder() { return {}; }
 };

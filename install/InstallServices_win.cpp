@@ -12,6 +12,15 @@ class Win32InstallServices : public InstallServices {
         return std::make_unique<Win32Registry>(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY);
     }
     bool FileIsPresent(const std::string& path) override { return ::FileIsPresent(path); }
+    std::string VirtualStoreFolder() override {
+        // Set for every user from Vista on, the system account included; XP, which has no
+        // VirtualStore, has no such variable either.
+        char folder[MAX_PATH + 1] = {};
+        const DWORD length = GetEnvironmentVariableA("LOCALAPPDATA", folder, sizeof folder);
+        if (length == 0 || length >= sizeof folder)
+            return {};
+        return std::string(folder, length) + "\\VirtualStore";
+    }
 };
 
 } // namespace
