@@ -2,12 +2,12 @@
 
 std::string OutputPaneText(const LineList& lines) {
     std::size_t size = 0;
-    for (const std::string& line : lines.Lines())
-        size += line.size() + 2;
+    for (int i = 0; i < lines.LineCount(); ++i)
+        size += lines.LineView(i).size() + 2;
     std::string text;
     text.reserve(size);
-    for (const std::string& line : lines.Lines()) {
-        text += line;
+    for (int i = 0; i < lines.LineCount(); ++i) {
+        text += lines.LineView(i);
         text += "\r\n";
     }
     return text;

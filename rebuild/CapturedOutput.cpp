@@ -11,9 +11,6 @@ void DropLeadingBlankLines(LineList& lines) {
     while (blank < lines.LineCount() && TrimText(lines.LineAt(blank)).empty())
         ++blank;
     // Erased in one step rather than line by line: a child that prints many blank lines would
-    // otherwise cost a move of the whole list per line. A list without any is left as it is.
-    if (blank > 0) {
-        std::vector<std::string>& all = lines.MutableLines();
-        all.erase(all.begin(), all.begin() + blank);
-    }
+    // otherwise cost a move of the whole list per line.
+    lines.DeleteLines(0, blank);
 }

@@ -165,7 +165,7 @@ void LoadLines(LineList& list, const std::string& path) {
             break;
     }
     // The list takes the bytes over as they are; it is left as it was if anything above failed.
-    list.AdoptBytes(std::move(bytes));
+    list = LineList::AdoptBytes(std::move(bytes));
 }
 
 void SaveLines(const LineList& list, const std::string& path) {
@@ -178,7 +178,7 @@ void SaveLines(const LineList& list, const std::string& path) {
     {
         FileHandle file(handle);
         PieceWriter writer(handle);
-        list.SavedPieces([&](std::string_view piece) { writer.Put(piece); });
+        list.VisitSavedPieces([&](std::string_view piece) { writer.Put(piece); });
         writer.Finish();
         if (!FlushFileBuffers(handle) || !file.Close())
             throw EWriteError();

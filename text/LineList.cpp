@@ -1,8 +1,119 @@
+// How a LineList holds its lines.
+//
+// A file of 100 MB held as one string per line would cost twice its size again in string headers
+// and heap blocks (4.7 million lines of about 22 bytes), so a list keeps its lines in one form:
+//
+// - block_: the lines' bytes one after another, each line followed by its break. A list made from
+//   bytes keeps them as they were read (cut at the first NUL), so its breaks are CR LF, a lone CR
+//   or a lone LF, and its last line may have none. Every line added later goes in followed by
+//   CR LF.
+// - starts_: where each line starts in the block. A line ends where the next one starts (the last
+//   one at the end of the block), less one break: CR LF when the line's bytes end in it, else one
+//   CR or LF, else nothing. A line read from a file holds no CR or LF, and a line added later is
+//   always followed by CR LF, so that one rule gives back every line exactly, even one that holds
+//   a CR or an LF of its own.
+// - wraps_: starts are kept in 32 bits, a quarter of the list's cost beside a 64-bit offset. A
+//   block of more than 4 GB (a 64-bit build only) carries the rest: wraps_[k] is the first line
+//   that starts at or beyond (k + 1) * OffsetSpan, so the number of entries up to a line is the
+//   high part of its start. It stays empty below 4 GB.
+// - replaced_: the lines given a new text by SetLine since they went into the block. A patch
+//   changes one line, so the block is not moved for it; the line's old bytes stay in the block
+//   unread. Once they grow to a quarter of the list, all lines are written into a new block.
+//
+// A run of lines whose block bytes already end in CR LF is in its saved form, and is saved
+// straight from the block. The split of read bytes lives here too, since it makes the starts.
+
 #include "text/LineList.h"
 #include "text/Errors.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+// The tests build this file a second time with a span of a few bytes, so that small lists cross
+// it and the wrap of the starts is tried without a block of 4 GB.
+#ifndef QUILLMEND_LINE_OFFSET_SPAN
+#define QUILLMEND_LINE_OFFSET_SPAN 4294967296ull
+#endif
+
+namespace {
+
+constexpr std::uint64_t OffsetSpan = QUILLMEND_LINE_OFFSET_SPAN;
+static_assert(OffsetSpan > 2 && OffsetSpan <= 4294967296ull &&
+                  (OffsetSpan & (OffsetSpan - 1)) == 0,
+              "a start's low part must fit its 32 bits");
+
+// SetLine writes into the block anew once the replaced lines are more than this and more than a
+// quarter of the list: a few stay beside the block, many would cost a lookup on every line.
+constexpr std::size_t FewestReplacedToFold = 16;
+
+// Whether any of the eight bytes is a CR or an LF (the zero-byte test of each byte XORed with
+// the break byte): lines are long, so most of a file is passed over eight bytes at a time.
+bool HasBreakByte(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    const std::uint64_t cr = word ^ (ones * '\r');
+    const std::uint64_t lf = word ^ (ones * '\n');
+    return (((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & highs;
+}
+
+// The position of the next CR or LF from i on, or size when there is none.
+std::size_t NextBreak(const char* data, std::size_t i, std::size_t size) {
+    while (i + 8 <= size) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        if (HasBreakByte(word))
+            break;
+        i += 8;
+    }
+    while (i < size && data[i] != '\r' && data[i] != '\n')
+        ++i;
+    return i;
+}
+
+// A start from its low 32 bits and the number of wraps before its line.
+std::size_t FullStart(std::uint32_t low, std::ptrdiff_t wraps) {
+    return static_cast<std::size_t>(low + OffsetSpan * static_cast<std::uint64_t>(wraps));
+}
+
+} // namespace
+
+LineList::LineList(const std::vector<std::string>& lines) {
+    std::size_t size = 0;
+    for (const std::string& line : lines)
+        size += line.size() + 2;
+    block_.reserve(size);
+    starts_.reserve(lines.size());
+    for (const std::string& line : lines)
+        PushLine(line);
+}
+
+LineList LineList::AdoptBytes(std::string bytes) {
+    const std::size_t nul = bytes.find('\0');
+    if (nul != std::string::npos) {
+        bytes.resize(nul);
+        // A file that is mostly NUL bytes must not keep its whole size in memory.
+        if (bytes.size() < bytes.capacity() / 2)
+            bytes.shrink_to_fit();
+    }
+    LineList list;
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t start = 0;
+    for (std::size_t i = NextBreak(data, 0, size); i < size; i = NextBreak(data, i, size)) {
+        list.PushStart(start);
+        // Only CR LF is one break; LF CR is two.
+        i += (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') ? 2 : 1;
+        start = i;
+    }
+    if (start < size)
+        list.PushStart(start);
+    list.block_ = std::move(bytes);
+    return list;
+}
+
 int LineList::LineCount() const {
-    return static_cast<int>(packed_ ? starts_.size() : lines_.size());
+    return static_cast<int>(starts_.size());
 }
 
 void LineList::CheckIndex(int index) const {
@@ -10,70 +121,113 @@ void LineList::CheckIndex(int index) const {
         throw EStringListError(index);
 }
 
-std::string_view LineList::PackedLine(std::size_t index) const {
-    const std::size_t start = starts_[index];
-    std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] : bytes_.size();
-    // A line holds no CR or LF, so what it ends with is its own break: CR LF, CR or LF, or none
-    // for a last line without one.
-    if (end > start && bytes_[end - 1] == '\n')
-        --end;
-    if (end > start && bytes_[end - 1] == '\r')
-        --end;
-    return std::string_view(bytes_).substr(start, end - start);
+std::size_t LineList::StartOf(std::size_t index) const {
+    if (wraps_.empty())
+        return starts_[index];
+    return FullStart(starts_[index],
+                     std::upper_bound(wraps_.begin(), wraps_.end(), index) - wraps_.begin());
+}
+
+void LineList::PushStart(std::size_t offset) {
+    while (offset / OffsetSpan > wraps_.size())
+        wraps_.push_back(starts_.size());
+    starts_.push_back(static_cast<std::uint32_t>(offset % OffsetSpan));
+}
+
+std::string_view LineList::BlockLine(std::size_t index) const {
+    const std::size_t start = StartOf(index);
+    std::size_t end = index + 1 < starts_.size() ? StartOf(index + 1) : block_.size();
+    if (end - start >= 2 && block_[end - 2] == '\r' && block_[end - 1] == '\n')
+        end -= 2;
+    else if (end > start && (block_[end - 1] == '\r' || block_[end - 1] == '\n'))
+        end -= 1;
+    return std::string_view(block_).substr(start, end - start);
 }
 
 std::string_view LineList::LineView(int index) const {
     CheckIndex(index);
-    if (!packed_)
-        return lines_[static_cast<std::size_t>(index)];
-    for (const auto& [replacedIndex, text] : replaced_)
-        if (replacedIndex == index)
-            return text;
-    return PackedLine(static_cast<std::size_t>(index));
+    if (!replaced_.empty()) {
+        const auto found = replaced_.find(index);
+        if (found != replaced_.end())
+            return found->second;
+    }
+    return BlockLine(static_cast<std::size_t>(index));
 }
 
 std::string LineList::LineAt(int index) const {
     return std::string(LineView(index));
 }
 
-void LineList::Unpack() const {
-    if (!packed_)
-        return;
-    std::vector<std::string> lines;
-    lines.reserve(starts_.size());
-    for (std::size_t i = 0; i < starts_.size(); ++i)
-        lines.emplace_back(PackedLine(i));
-    for (auto& [index, text] : replaced_)
-        lines[static_cast<std::size_t>(index)] = std::move(text);
-    lines_ = std::move(lines);
-    packed_ = false;
-    std::string().swap(bytes_);
-    std::vector<std::uint32_t>().swap(starts_);
-    std::vector<std::pair<int, std::string>>().swap(replaced_);
+void LineList::PushLine(std::string_view text) {
+    // A last line read without a break needs none now: its end is the new line's start, and its
+    // bytes cannot end in a CR or LF that would be taken for one.
+    PushStart(block_.size());
+    block_ += text;
+    block_ += "\r\n";
+}
+
+void LineList::Fold() {
+    LineList folded;
+    std::size_t size = block_.size();
+    for (const auto& replaced : replaced_)
+        size += replaced.second.size() + 2;
+    folded.block_.reserve(size);
+    folded.starts_.reserve(starts_.size());
+    for (int i = 0; i < LineCount(); ++i)
+        folded.PushLine(LineView(i));
+    *this = std::move(folded);
 }
 
 void LineList::SetLine(int index, const std::string& text) {
     CheckIndex(index);
-    if (packed_) {
-        for (auto& [replacedIndex, replacedText] : replaced_) {
-            if (replacedIndex == index) {
-                replacedText = text;
-                return;
-            }
-        }
-        if (replaced_.size() < MostReplacedWhilePacked) {
-            replaced_.emplace_back(index, text);
-            return;
-        }
-        Unpack();
-    }
-    lines_[static_cast<std::size_t>(index)] = text;
+    replaced_.insert_or_assign(index, text);
+    if (replaced_.size() > FewestReplacedToFold && replaced_.size() > starts_.size() / 4)
+        Fold();
 }
 
 void LineList::DeleteLine(int index) {
+    DeleteLines(index, 1);
+}
+
+void LineList::DeleteLines(int index, int count) {
+    if (count <= 0)
+        return;
     CheckIndex(index);
-    Unpack();
-    lines_.erase(lines_.begin() + index);
+    if (count > LineCount() - index)
+        throw EStringListError(LineCount());
+
+    const std::size_t first = static_cast<std::size_t>(index);
+    const std::size_t after = first + static_cast<std::size_t>(count);
+    const std::size_t from = StartOf(first);
+    const std::size_t to = after < starts_.size() ? StartOf(after) : block_.size();
+    const std::size_t removed = to - from;
+
+    // The lines behind the run move forward by the bytes removed; their starts are made again
+    // from the full offsets, since the move can take a start back across a wrap. Each is read
+    // before anything is written at its place.
+    const std::vector<std::size_t> oldWraps = wraps_;
+    wraps_.erase(std::lower_bound(wraps_.begin(), wraps_.end(), first), wraps_.end());
+    std::size_t target = first;
+    for (std::size_t line = after; line < starts_.size(); ++line, ++target) {
+        const std::size_t moved =
+            FullStart(starts_[line],
+                      std::upper_bound(oldWraps.begin(), oldWraps.end(), line) - oldWraps.begin()) -
+            removed;
+        while (moved / OffsetSpan > wraps_.size())
+            wraps_.push_back(target);
+        starts_[target] = static_cast<std::uint32_t>(moved % OffsetSpan);
+    }
+    starts_.resize(target);
+    block_.erase(from, removed);
+
+    std::map<int, std::string> kept;
+    for (auto& [line, text] : replaced_) {
+        if (line < index)
+            kept.emplace_hint(kept.end(), line, std::move(text));
+        else if (line >= index + count)
+            kept.emplace_hint(kept.end(), line - count, std::move(text));
+    }
+    replaced_ = std::move(kept);
 }
 
 void LineList::ClearLines() {
@@ -81,41 +235,79 @@ void LineList::ClearLines() {
 }
 
 void LineList::AppendLines(const LineList& other) {
-    if (LineCount() == 0) {
-        // Also right when other is this list: there is nothing to repeat.
-        *this = LineList(other);
+    if (&other == this) {
+        const LineList copy = other;
+        AppendLines(copy);
         return;
     }
-    // Copy first: the other list may be this one.
-    std::vector<std::string> copy;
-    copy.reserve(static_cast<std::size_t>(other.LineCount()));
+    if (starts_.empty()) {
+        *this = other;
+        return;
+    }
+    std::size_t size = block_.size() + other.block_.size() + 2;
+    for (const auto& replaced : other.replaced_)
+        size += replaced.second.size() + 2;
+    block_.reserve(size);
+    starts_.reserve(starts_.size() + other.starts_.size());
     for (int i = 0; i < other.LineCount(); ++i)
-        copy.emplace_back(other.LineView(i));
-    Unpack();
-    lines_.insert(lines_.end(), std::make_move_iterator(copy.begin()),
-                  std::make_move_iterator(copy.end()));
+        PushLine(other.LineView(i));
 }
 
-void LineList::AppendLine(std::string text) {
-    Unpack();
-    lines_.push_back(std::move(text));
+void LineList::AppendLine(std::string_view text) {
+    // Also right for a view of one of this list's own lines: a string appends from its own bytes
+    // before it lets them go.
+    PushLine(text);
 }
 
-const std::vector<std::string>& LineList::Lines() const {
-    Unpack();
-    return lines_;
+std::vector<std::string> LineList::Lines() const {
+    std::vector<std::string> lines;
+    lines.reserve(starts_.size());
+    for (int i = 0; i < LineCount(); ++i)
+        lines.emplace_back(LineView(i));
+    return lines;
 }
 
-std::vector<std::string>& LineList::MutableLines() {
-    Unpack();
-    return lines_;
+void LineList::VisitSavedPieces(const std::function<void(std::string_view)>& sink) const {
+    auto nextReplaced = replaced_.begin();
+    const std::string_view block = block_;
+    // The run [runStart, runEnd) of the block that is already in its saved form; each line either
+    // extends it or ends it, so it always reaches up to the start of the next line.
+    std::size_t runStart = 0;
+    std::size_t runEnd = 0;
+    auto endRun = [&] {
+        if (runEnd > runStart)
+            sink(block.substr(runStart, runEnd - runStart));
+    };
+    const std::size_t count = starts_.size();
+    std::size_t start = count > 0 ? StartOf(0) : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t limit = i + 1 < count ? StartOf(i + 1) : block.size();
+        const bool replaced =
+            nextReplaced != replaced_.end() && static_cast<std::size_t>(nextReplaced->first) == i;
+        if (!replaced && limit - start >= 2 && block[limit - 2] == '\r' &&
+            block[limit - 1] == '\n') {
+            runEnd = limit;
+        } else {
+            endRun();
+            runStart = runEnd = limit;
+            if (replaced) {
+                sink(nextReplaced->second);
+                ++nextReplaced;
+            } else {
+                sink(BlockLine(i));
+            }
+            sink("\r\n");
+        }
+        start = limit;
+    }
+    endRun();
 }
 
-bool operator==(const LineList& a, const LineList& b) {
-    if (a.LineCount() != b.LineCount())
+bool LineList::operator==(const LineList& other) const {
+    if (LineCount() != other.LineCount())
         return false;
-    for (int i = 0; i < a.LineCount(); ++i)
-        if (a.LineView(i) != b.LineView(i))
+    for (int i = 0; i < LineCount(); ++i)
+        if (LineView(i) != other.LineView(i))
             return false;
     return true;
 }
