@@ -1,20 +1,24 @@
 #include "app/EventDispatch.h"
+#include "text/Errors.h"
 #include <exception>
 #include <new>
 #include <string>
 
 void DispatchEvent(const ErrorDisplay& reportError, const std::function<void()>& handler) {
-    std::string message;
+    EscapedError escaped;
     try {
         handler();
         return;
+    } catch (const EFCreateError& error) {
+        escaped.message = error.Message();
+        escaped.createErrorCode = error.SystemCode();
     } catch (const std::bad_alloc&) {
         // what() of bad_alloc is the library's English name, not a text for the user.
-        message = OutOfMemoryText;
+        escaped.message = OutOfMemoryText;
     } catch (const std::exception& error) {
-        message = error.what();
+        escaped.message = error.what();
     } catch (...) {
-        message = UnknownErrorText;
+        escaped.message = UnknownErrorText;
     }
-    reportError(message);
+    reportError(escaped);
 }

@@ -8,8 +8,15 @@
 inline constexpr const char* OutOfMemoryText = "Zu wenig Arbeitsspeicher";
 inline constexpr const char* UnknownErrorText = "Unbekannter Fehler";
 
-// Shows the message of an error that escaped a handler (the window's default error display).
-using ErrorDisplay = std::function<void(const std::string& message)>;
+// What is known of an error that escaped a handler.
+struct EscapedError {
+    std::string message;
+    // The Windows error code of a file that could not be created; 0 for every other error.
+    unsigned long createErrorCode = 0;
+};
+
+// Shows an error that escaped a handler (the window's default error display, and what follows it).
+using ErrorDisplay = std::function<void(const EscapedError& error)>;
 
 // Runs the handler; an error that escapes it goes to reportError with its message, and the caller
 // carries on as if the handler had returned.

@@ -63,8 +63,10 @@ MainWindow::~MainWindow() {
         DestroyIcon(iconSmall_);
 }
 
-bool MainWindow::Create(HINSTANCE instance, std::function<void()> onPatchClick) {
+bool MainWindow::Create(HINSTANCE instance, std::function<void()> onPatchClick,
+                        std::function<void(const EscapedError&)> afterError) {
     onPatchClick_ = std::move(onPatchClick);
+    afterError_ = std::move(afterError);
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
@@ -237,9 +239,9 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::OnCommand(int id, int code) {
-    // A disabled button takes no clicks, not even one sent to it as a message. An owner-drawn button
-    // reports the second click of a double click as a double click; for a push button that is
-    // simply a second click.
+    // A disabled button takes no clicks, not even one sent to it as a message. An owner-drawn
+    // button reports the second click of a double click as a double click; for a push button that
+    // is simply a second click.
     if (id == IdBitBtn1 && (code == BN_CLICKED || code == BN_DOUBLECLICKED) &&
         IsWindowEnabled(patchButton_))
         ClickPatch();
@@ -254,7 +256,13 @@ void MainWindow::ClickPatch() {
 }
 
 void MainWindow::Dispatch(const std::function<void()>& handler) {
-    DispatchEvent([this](const std::string& message) { ReportError(message); }, handler);
+    DispatchEvent(
+        [this](const EscapedError& error) {
+            ReportError(error.message);
+            if (afterError_)
+                afterError_(error);
+        },
+        handler);
 }
 
 void MainWindow::OnActivate(bool active) {

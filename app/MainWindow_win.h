@@ -2,6 +2,7 @@
 // Form1: the program's one window, its controls and the operations the handlers use.
 
 #include "app/Controls_win.h"
+#include "app/EventDispatch.h"
 #include "app/Layout.h"
 #include "install/InstallView.h"
 #include "patch/PatchView.h"
@@ -30,7 +31,9 @@ class MainWindow : public InstallView, public PatchView {
 
     // Creates the window and its controls, hidden; a click on Patch runs onPatchClick inside the
     // event dispatch. False when the system refuses.
-    bool Create(HINSTANCE instance, std::function<void()> onPatchClick = {});
+    // afterError runs once an error that escaped a handler has been shown.
+    bool Create(HINSTANCE instance, std::function<void()> onPatchClick = {},
+                std::function<void(const EscapedError&)> afterError = {});
     // Shows the window centred on the screen and puts the focus on the first control that takes it.
     void ShowCentred();
     // Runs until the window is closed or the program is otherwise asked to end.
@@ -80,6 +83,7 @@ class MainWindow : public InstallView, public PatchView {
     HWND OwnerWindow() const;
 
     std::function<void()> onPatchClick_;
+    std::function<void(const EscapedError&)> afterError_;
     HWND hwnd_ = nullptr;
     HWND label_ = nullptr;
     HWND patchButton_ = nullptr;

@@ -1,5 +1,6 @@
 // Program start: create the window hidden, run the installation lookup, show it, run the loop.
 
+#include "app/Elevation_win.h"
 #include "app/MainWindow_win.h"
 #include "install/FormCreate.h"
 #include "install/InstallServices_win.h"
@@ -16,7 +17,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         MakeWin32PatchServices([&form](const std::string& text, const std::string& caption) {
             form.ShowErrorBox(text, caption);
         });
-    if (!form.Create(instance, [&] { BitBtn1Click(form, *patchServices, paths); }))
+    std::unique_ptr<ElevationServices> elevation = MakeWin32ElevationServices();
+    const auto offerElevation = [&](const EscapedError& error) {
+        if (OfferElevation(error.createErrorCode, *elevation, form))
+            PostQuitMessage(0);
+    };
+    if (!form.Create(
+            instance, [&] { BitBtn1Click(form, *patchServices, paths); }, offerElevation))
         return 0;
 
     std::unique_ptr<InstallServices> installServices = MakeWin32InstallServices();

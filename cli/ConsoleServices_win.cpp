@@ -69,7 +69,7 @@ void ReplaceWholeFile(const std::string& path, const std::string& bytes) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
-        throw EFCreateError(FullPath(path), SystemErrorText(code));
+        throw EFCreateError(FullPath(path), SystemErrorText(code), code);
     }
     DWORD written = 0;
     const bool wrote =
@@ -86,7 +86,7 @@ void ReplaceWholeFile(const std::string& path, const std::string& bytes) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DWORD code = GetLastError();
         DeleteFileA(temporary.c_str());
-        throw EFCreateError(FullPath(path), SystemErrorText(code));
+        throw EFCreateError(FullPath(path), SystemErrorText(code), code);
     }
 }
 

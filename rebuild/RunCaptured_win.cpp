@@ -86,7 +86,7 @@ void CheckCaptureFileCreatable(const std::string& capturePath) {
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     const DWORD error = GetLastError();
     if (probe == INVALID_HANDLE_VALUE)
-        throw EFCreateError(FullPath(capturePath), SystemErrorText(error));
+        throw EFCreateError(FullPath(capturePath), SystemErrorText(error), error);
     CloseHandle(probe);
     if (error != ERROR_ALREADY_EXISTS)
         DeleteFileA(capturePath.c_str());
@@ -114,7 +114,7 @@ bool RunCapturedThrough(const std::string& capturePath, const std::string& worki
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (created == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        throw EFCreateError(FullPath(capturePath), SystemErrorText(error));
+        throw EFCreateError(FullPath(capturePath), SystemErrorText(error), error);
     }
     CaptureFile captureFile(created, capturePath);
 

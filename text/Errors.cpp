@@ -6,8 +6,10 @@ EFOpenError::EFOpenError(const std::string& fullPath, const std::string& systemT
                      "ffnet werden. " +
                      systemText) {}
 
-EFCreateError::EFCreateError(const std::string& fullPath, const std::string& systemText)
-    : QuillmendError("Datei \"" + fullPath + "\" kann nicht erstellt werden. " + systemText) {}
+EFCreateError::EFCreateError(const std::string& fullPath, const std::string& systemText,
+                             unsigned long systemCode)
+    : QuillmendError("Datei \"" + fullPath + "\" kann nicht erstellt werden. " + systemText),
+      systemCode_(systemCode) {}
 
 EWriteError::EWriteError() : QuillmendError("Stream-Schreibfehler") {}
 

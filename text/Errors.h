@@ -23,8 +23,14 @@ class EFOpenError : public QuillmendError {
 
 class EFCreateError : public QuillmendError {
   public:
-    // "Datei "<full path>" kann nicht erstellt werden. <system text>"
-    EFCreateError(const std::string& fullPath, const std::string& systemText);
+    // "Datei "<full path>" kann nicht erstellt werden. <system text>"; systemCode is the Windows
+    // error code behind the text (0 when there is none), so that a denied access can be told.
+    EFCreateError(const std::string& fullPath, const std::string& systemText,
+                  unsigned long systemCode = 0);
+    unsigned long SystemCode() const { return systemCode_; }
+
+  private:
+    unsigned long systemCode_;
 };
 
 class EWriteError : public QuillmendError {

@@ -26,7 +26,10 @@ TEST(DispatchEvent, ShowsTheMessageOfAnEscapingErrorAndCarriesOn) {
     for (const auto& c : cases) {
         std::vector<std::string> calls;
         DispatchEvent(
-            [&](const std::string& message) { calls.push_back("ReportError(" + message + ")"); },
+            [&](const EscapedError& error) {
+                calls.push_back("ReportError(" + error.message + ")");
+                EXPECT_EQ(error.createErrorCode, 0u) << c.name;
+            },
             c.handler);
         EXPECT_EQ(calls, c.expectedCalls) << c.name;
     }
@@ -35,10 +38,19 @@ TEST(DispatchEvent, ShowsTheMessageOfAnEscapingErrorAndCarriesOn) {
 TEST(DispatchEvent, KeepsWhatTheHandlerChangedBeforeFailing) {
     std::vector<std::string> calls;
     DispatchEvent(
-        [&](const std::string& message) { calls.push_back("ReportError(" + message + ")"); },
+        [&](const EscapedError& error) { calls.push_back("ReportError(" + error.message + ")"); },
         [&] {
             calls.push_back("SetStatus(half way)");
             throw QuillmendError("Fehler");
         });
     EXPECT_EQ(calls, (std::vector<std::string>{"SetStatus(half way)", "ReportError(Fehler)"}));
+}
+
+TEST(DispatchEvent, AFileThatCannotBeCreatedCarriesItsSystemCode) {
+    EscapedError seen;
+    DispatchEvent([&](const EscapedError& error) { seen = error; },
+                  [] { throw EFCreateError("C:\\x\\a.pas", "Zugriff verweigert", 5); });
+    EXPECT_EQ(seen.message,
+              "Datei \"C:\\x\\a.pas\" kann nicht erstellt werden. Zugriff verweigert");
+    EXPECT_EQ(seen.createErrorCode, 5u);
 }

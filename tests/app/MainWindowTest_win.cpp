@@ -1,6 +1,8 @@
 // The real window class, created in the test's own process and worked through its operations.
 
 #include "WindowTestSupport_win.h"
+#include "app/ConfirmDialog_win.h"
+#include "app/Elevation.h"
 #include "app/ErrorText.h"
 #include "app/MainWindow_win.h"
 #include "text/Errors.h"
@@ -417,4 +419,40 @@ TEST_F(MainWindowTest, AnErrorEscapingTheClickHandlerIsShownAndTheWindowCarriesO
     EXPECT_EQ(TextOf(Control(IdLabel1)), "before the failure") << "not undone";
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_TRUE(IsWindowEnabled(form.Handle()));
+}
+
+namespace {
+
+class AcceptingElevation : public ElevationServices {
+  public:
+    int starts = 0;
+    ElevationState State() override { return ElevationState::NotElevated; }
+    ElevatedStart StartElevatedCopy() override {
+        ++starts;
+        return ElevatedStart::Started;
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, ElevationIsAskedWithTheProgramsOwnPrompt) {
+    form.ShowCentred();
+    AcceptingElevation elevation;
+    std::string text, yes, no;
+    LRESULT defaultId = 0;
+    BoxAnswerer answer(ConfirmCaption, [&](HWND box) {
+        text = TextOf(GetDlgItem(box, ConfirmMessageId));
+        yes = TextOf(GetDlgItem(box, IDYES));
+        no = TextOf(GetDlgItem(box, IDNO));
+        defaultId = LOWORD(SendMessageA(box, DM_GETDEFID, 0, 0));
+        PostMessageA(box, WM_COMMAND, IDYES, 0);
+    });
+    EXPECT_TRUE(OfferElevation(AccessDeniedCode, elevation, form));
+    ASSERT_NE(answer.Join(), nullptr) << "no prompt captioned Best\xE4tigen";
+    EXPECT_EQ(text, "Quillmend may not write there without administrator rights.\r\nStart "
+                    "Quillmend again as administrator?");
+    EXPECT_EQ(yes, "&Ja");
+    EXPECT_EQ(no, "&Nein");
+    EXPECT_EQ(defaultId, IDYES);
+    EXPECT_EQ(elevation.starts, 1);
 }
