@@ -75,16 +75,16 @@ int RunCopy(const std::string& source, const std::string& folder, int runs) {
         CopyFileA(source.c_str(), target.c_str(), FALSE);
         double t0 = NowMs();
         {
-            const std::string bytes = ReadWholeFile(source);
-            if (!WriteWholeFile(target, bytes))
+            const std::string bytes = ReadBytes(source);
+            if (!WriteBytes(target, bytes))
                 return 1;
         }
         plain.push_back(NowMs() - t0);
 
         t0 = NowMs();
         {
-            const std::string bytes = ReadWholeFile(source);
-            if (!WriteWholeFile(temporary, bytes, true) ||
+            const std::string bytes = ReadBytes(source);
+            if (!WriteBytes(temporary, bytes, true) ||
                 !MoveFileExA(temporary.c_str(), target.c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
                 return 1;
@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     const std::string source = WindowsPath(argv[2]);
     const int runs = std::atoi(argv[3]);
-    const std::string folder = MakeTempFolder("cycle");
+    const TempFolder temp("cycle");
+    const std::string& folder = temp.Path();
     int status = 2;
     try {
         if (mode == "cycle")
@@ -117,6 +118,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: %s\n", e.what());
         status = 1;
     }
-    RemoveTree(folder);
     return status;
 }

@@ -1,7 +1,7 @@
 // RunCaptured of the stand-in compiler against starting the same child directly and waiting for
 // it (CreateProcess and WaitForSingleObject, hidden): once with null standard handles, as the
 // runner starts it less the capture file, and once with this program's own handles inherited.
-//   runner_bench <sample unit> <runs>
+//   runner_bench <runs>
 
 #include "bench/BenchSupport_win.h"
 #include "rebuild/RunCaptured.h"
@@ -32,17 +32,18 @@ bool RunDirectly(const std::string& folder, const std::string& commandLine, bool
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: runner_bench <sample unit> <runs>\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: runner_bench <runs>\n");
         return 2;
     }
-    const int runs = std::atoi(argv[2]);
-    const BenchInstallation install = MakeBenchInstallation(argv[1]);
-    if (install.root.empty())
+    const int runs = std::atoi(argv[1]);
+    const SampleInstallation install;
+    if (!install.Ok())
         return 1;
     // The capture file lies in the current folder, as in the program.
-    SetCurrentDirectoryA(install.work.c_str());
-    const std::string folder = install.root + "source\\Win32\\vcl\\";
+    const CurrentFolderGuard back;
+    SetCurrentDirectoryA(install.WorkFolder().c_str());
+    const std::string folder = install.Root() + "source\\Win32\\vcl\\";
     const std::string parameters =
         "\"" + install.SourceFile() + "\" -Q -H -n" + install.UnitFolder();
     const std::string commandLine = "\"" + install.CompilerFile() + "\" " + parameters;
@@ -83,7 +84,5 @@ int main(int argc, char** argv) {
         PrintTimes("run_direct_ms", times[1]);
         PrintTimes("run_direct_inherited_ms", times[2]);
     }
-    SetCurrentDirectoryA(ProgramFolder().c_str());
-    RemoveTree(install.base);
     return status;
 }

@@ -1,31 +1,16 @@
 // Start to a visible window, the installation lookup done: quillmend.exe against empty_window.exe,
 // which only creates and shows a window. Each start is timed from CreateProcess until a visible
 // top-level window of the new process exists; the program is then closed.
-//   start_bench <sample unit> <runs>
+//   start_bench <runs>
 
 #include "app/MainWindow_win.h"
 #include "bench/BenchSupport_win.h"
+#include "tools/harness/WindowSearch_win.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
-
-struct Search {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK FindVisible(HWND hwnd, LPARAM param) {
-    auto* search = reinterpret_cast<Search*>(param);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(hwnd, &processId);
-    if (processId == search->processId && IsWindowVisible(hwnd)) {
-        search->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 // Milliseconds to the visible window, or a negative value on failure. status receives the text
 // of the program's status line, when it has one.
@@ -40,11 +25,11 @@ double TimeStart(const std::string& program, const std::string& folder, std::str
         std::fprintf(stderr, "cannot start %s: error %lu\n", program.c_str(), GetLastError());
         return -1;
     }
-    Search search = {process.dwProcessId, nullptr};
+    const WindowQuery anyWindow{process.dwProcessId, std::nullopt, std::nullopt};
+    HWND found = nullptr;
     double elapsed = -1;
     while (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
-        EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&search));
-        if (search.found) {
+        if ((found = FindTopWindow(anyWindow))) {
             elapsed = NowMs() - t0;
             break;
         }
@@ -53,13 +38,13 @@ double TimeStart(const std::string& program, const std::string& folder, std::str
         Sleep(1);
     }
     status.clear();
-    if (HWND label = GetDlgItem(search.found, IdLabel1)) {
+    if (HWND label = GetDlgItem(found, IdLabel1)) {
         char text[256] = {};
         GetWindowTextA(label, text, sizeof text);
         status = text;
     }
-    if (search.found)
-        PostMessageA(search.found, WM_CLOSE, 0, 0);
+    if (found)
+        PostMessageA(found, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0)
         TerminateProcess(process.hProcess, 1);
     CloseHandle(process.hThread);
@@ -70,17 +55,18 @@ double TimeStart(const std::string& program, const std::string& folder, std::str
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: start_bench <sample unit> <runs>\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: start_bench <runs>\n");
         return 2;
     }
-    const int runs = std::atoi(argv[2]);
-    const BenchInstallation install = MakeBenchInstallation(argv[1]);
-    if (install.root.empty() || !PointRegistryAt(install.root))
+    const int runs = std::atoi(argv[1]);
+    const SampleInstallation install;
+    if (!install.Ok())
         return 1;
-    const std::string programs[3] = {ProgramFolder() + "quillmend.exe",
-                                     ProgramFolder() + "empty_window.exe",
-                                     ProgramFolder() + "empty_window_controls.exe"};
+    install.PointRegistryHere();
+    const std::string programs[3] = {ProgramBeside("quillmend.exe"),
+                                     ProgramBeside("empty_window.exe"),
+                                     ProgramBeside("empty_window_controls.exe")};
     std::vector<double> times[3];
     int status = 0;
     // One start of each first, untimed: the first start of a program pays for the file cache.
@@ -88,7 +74,7 @@ int main(int argc, char** argv) {
         for (int turn = 0; turn < 3; ++turn) {
             const int which = (run + turn + 3) % 3;
             std::string statusLine;
-            const double elapsed = TimeStart(programs[which], install.work, statusLine);
+            const double elapsed = TimeStart(programs[which], install.WorkFolder(), statusLine);
             if (elapsed < 0) {
                 status = 1;
                 break;
@@ -108,6 +94,5 @@ int main(int argc, char** argv) {
         PrintTimes("start_empty_window_ms", times[1]);
         PrintTimes("start_empty_window_controls_ms", times[2]);
     }
-    RemoveTree(install.base);
     return status;
 }

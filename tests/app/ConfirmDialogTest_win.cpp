@@ -60,7 +60,8 @@ TEST_F(ConfirmTest, ShowsTheQuestionWithIconAndCentredButtons) {
     struct Seen {
         std::string text, yes, no;
         LRESULT defaultId = 0;
-        bool icon = false, ownerEnabled = true;
+        SystemIcon icon = SystemIcon::None;
+        bool ownerEnabled = true;
         RECT box{}, iconRect{}, textRect{}, yesRect{}, noRect{};
         RECT client{};
     } seen;
@@ -74,7 +75,7 @@ TEST_F(ConfirmTest, ShowsTheQuestionWithIconAndCentredButtons) {
         seen.yes = TextOf(GetDlgItem(box, IDYES));
         seen.no = TextOf(GetDlgItem(box, IDNO));
         seen.defaultId = LOWORD(SendMessageA(box, DM_GETDEFID, 0, 0));
-        seen.icon = BoxHasIcon(box);
+        seen.icon = BoxIcon(box);
         seen.ownerEnabled = IsWindowEnabled(form.Handle()) != FALSE;
         seen.box = screenRect(box);
         seen.iconRect = screenRect(GetDlgItem(box, ConfirmIconId));
@@ -91,7 +92,7 @@ TEST_F(ConfirmTest, ShowsTheQuestionWithIconAndCentredButtons) {
     EXPECT_EQ(seen.yes, "&Ja");
     EXPECT_EQ(seen.no, "&Nein");
     EXPECT_EQ(seen.defaultId, IDYES);
-    EXPECT_TRUE(seen.icon);
+    EXPECT_EQ(seen.icon, SystemIcon::Question);
     EXPECT_FALSE(seen.ownerEnabled) << "modal: the main window takes no input meanwhile";
 
     EXPECT_EQ(seen.iconRect.right - seen.iconRect.left, 32);

@@ -19,7 +19,7 @@ class MessageBoxTest : public ::testing::Test {
 
 struct Seen {
     std::string text;
-    bool icon = true;
+    SystemIcon icon = SystemIcon::Other;
     bool ownerEnabled = true;
     bool hasCancel = true;
 };
@@ -42,7 +42,7 @@ TEST_F(MessageBoxTest, ErrorBoxShowsTextAndCaptionWithoutIconAndAnyCloseEndsIt) 
         Seen seen;
         BoxAnswerer answer("RunCaptured Error", [&](HWND box) {
             seen.text = BoxText(box);
-            seen.icon = BoxHasIcon(box);
+            seen.icon = BoxIcon(box);
             seen.ownerEnabled = IsWindowEnabled(form.Handle()) != FALSE;
             seen.hasCancel =
                 GetDlgItem(box, IDCANCEL) && IsWindowVisible(GetDlgItem(box, IDCANCEL));
@@ -51,7 +51,7 @@ TEST_F(MessageBoxTest, ErrorBoxShowsTextAndCaptionWithoutIconAndAnyCloseEndsIt) 
         form.ShowErrorBox(text, "RunCaptured Error");
         ASSERT_NE(answer.Join(), nullptr) << c.name << ": no box came up";
         EXPECT_EQ(seen.text, text) << c.name << ": shown as given, no period added";
-        EXPECT_FALSE(seen.icon) << c.name;
+        EXPECT_EQ(seen.icon, SystemIcon::None) << c.name;
         EXPECT_FALSE(seen.hasCancel) << c.name << ": OK only";
         EXPECT_FALSE(seen.ownerEnabled) << c.name << ": modal to the main window";
         EXPECT_TRUE(IsWindowEnabled(form.Handle())) << c.name;
@@ -79,13 +79,13 @@ TEST_F(MessageBoxTest, DefaultErrorDisplayAddsThePeriodAndShowsTheStopIcon) {
         Seen seen;
         BoxAnswerer answer(ApplicationTitle, [&](HWND box) {
             seen.text = BoxText(box);
-            seen.icon = BoxHasIcon(box);
+            seen.icon = BoxIcon(box);
             PostMessageA(box, WM_COMMAND, IDOK, 0);
         });
         form.ReportError(c.message);
         ASSERT_NE(answer.Join(), nullptr) << "no box for \"" << c.message << "\"";
         EXPECT_EQ(seen.text, c.shown);
-        EXPECT_TRUE(seen.icon) << c.message;
+        EXPECT_EQ(seen.icon, SystemIcon::Stop) << c.message;
     }
 }
 

@@ -1,6 +1,7 @@
 // quillmend.exe itself, started as a child process: its window, its end and its file resources.
 
 #include "WindowTestSupport_win.h"
+#include "tools/harness/Files_win.h"
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
@@ -8,30 +9,7 @@
 namespace {
 
 std::string ProgramPath() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path);
-    return folder.substr(0, folder.find_last_of('\\') + 1) + "quillmend.exe";
-}
-
-HWND VisibleMainWindowOf(DWORD processId) {
-    struct Search {
-        DWORD processId;
-        HWND found;
-    } search{processId, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(hwnd, &pid);
-            if (pid == s->processId && ClassOf(hwnd) == "TForm1" && IsWindowVisible(hwnd)) {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return ProgramBeside("quillmend.exe");
 }
 
 } // namespace
@@ -46,14 +24,13 @@ TEST(Program, ShowsItsWindowCentredAndEndsWithZeroOnClose) {
                                nullptr, &startup, &process))
         << exe << ": error " << GetLastError();
     HWND main = nullptr;
-    for (int i = 0; i < 600 && !main; ++i) {
+    WaitFor([&] {
         // A box of the start-up lookup may come first; the window shows once it is closed.
-        if (HWND box = FindWindowA("#32770", "Delphi2005 - Quillmend"))
+        if (HWND box = FindTopWindow({process.dwProcessId, "#32770", "Delphi2005 - Quillmend"}))
             PostMessageA(box, WM_COMMAND, IDOK, 0);
-        main = VisibleMainWindowOf(process.dwProcessId);
-        if (!main)
-            Sleep(50);
-    }
+        main = FindTopWindow({process.dwProcessId, "TForm1", std::nullopt});
+        return main != nullptr || WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+    });
     ASSERT_NE(main, nullptr) << "no visible TForm1 window";
     EXPECT_EQ(TextOf(main), "Delphi2005 - Quillmend");
 
@@ -74,7 +51,7 @@ TEST(Program, ShowsItsWindowCentredAndEndsWithZeroOnClose) {
     EXPECT_LE(std::abs(frame.top + frame.bottom - GetSystemMetrics(SM_CYSCREEN)), 1);
 
     PostMessageA(main, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WaitForSingleObject(process.hProcess, 15000), WAIT_OBJECT_0) << "still running";
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, GenerousWaitMs), WAIT_OBJECT_0) << "still running";
     DWORD code = 1234;
     GetExitCodeProcess(process.hProcess, &code);
     EXPECT_EQ(code, 0u);

@@ -1,5 +1,5 @@
 // The real program at start-up: what it finds through the registry and shows.
-#include "e2e/SampleInstallation_win.h"
+#include "tools/harness/SampleInstallation_win.h"
 #include "tools/drive/ProgramDriver_win.h"
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ TEST(Installation, ValueOfAnotherTypeIsReportedAndTheWindowStillShows) {
     EXPECT_EQ(ProgramDriver::DialogText(box), "Ung\xFC"
                                               "ltiger Datentyp f\xFC"
                                               "r 'RootDir'");
-    EXPECT_TRUE(ProgramDriver::HasIcon(box));
+    EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(program.WaitForMainWindow()) << program.Error();
     EXPECT_TRUE(program.Entries().empty());

@@ -2,7 +2,7 @@
 // The real program started on a sample installation of its own, and what the end-to-end and fault
 // tests read back: the compiler's runs, the bytes a patch writes, what is left in the folders.
 
-#include "e2e/SampleInstallation_win.h"
+#include "tools/harness/SampleInstallation_win.h"
 #include "patch/PatchSite.h"
 #include "text/LineFormat.h"
 #include "tools/drive/ProgramDriver_win.h"

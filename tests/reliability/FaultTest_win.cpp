@@ -46,7 +46,7 @@ TEST(Faults, DiskFullDuringTheSaveKeepsTheOldSource) {
     HWND box = program.WaitForWindow(Title);
     ASSERT_NE(box, nullptr) << "no error display";
     EXPECT_EQ(ProgramDriver::DialogText(box), "Stream-Schreibfehler.");
-    EXPECT_TRUE(ProgramDriver::HasIcon(box));
+    EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ProgramDriver::WaitGone(box));
     program.Settle();

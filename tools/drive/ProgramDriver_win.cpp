@@ -4,52 +4,19 @@
 
 namespace {
 
-// A visible top-level window of the process (any process for 0), of our main window's class or,
-// with a caption given, of any other class with that caption.
-struct WindowSearch {
-    DWORD processId;
-    const std::string* caption; // null: the main window
-    HWND found;
-};
-
-std::string WindowText(HWND hwnd);
-
-BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM param) {
-    auto* s = reinterpret_cast<WindowSearch*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    char cls[64] = {};
-    GetClassNameA(hwnd, cls, sizeof cls);
-    const bool mainClass = lstrcmpA(cls, QuillmendClass) == 0;
-    const bool wanted = s->caption ? !mainClass && WindowText(hwnd) == *s->caption : mainClass;
-    if ((s->processId == 0 || pid == s->processId) && IsWindowVisible(hwnd) && wanted) {
-        s->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
+WindowQuery MainWindowOf(DWORD processId) {
+    return {processId, QuillmendClass, std::nullopt};
 }
 
-HWND FindWindowOf(DWORD processId, const std::string* caption) {
-    WindowSearch search{processId, caption, nullptr};
-    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+// The program's boxes and prompts are dialogs; its main window has the same title as its error
+// display.
+WindowQuery BoxOf(DWORD processId, const std::string& caption) {
+    return {processId, "#32770", caption};
 }
 
-HWND FindMainWindow(DWORD processId) {
-    return FindWindowOf(processId, nullptr);
-}
-
-std::string WindowText(HWND hwnd) {
-    if (!hwnd)
-        return {};
-    DWORD_PTR length = 0;
-    SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length);
-    std::string text(length + 1, '\0');
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutA(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_ABORTIFHUNG, 10000, &copied);
-    text.resize(copied);
-    return text;
+void EndNow(HANDLE process) {
+    TerminateProcess(process, 255);
+    WaitForSingleObject(process, GenerousWaitMs);
 }
 
 } // namespace
@@ -69,26 +36,19 @@ ProgramDriver::ProgramDriver(const std::string& exePath, const std::string& curr
 bool ProgramDriver::WaitForMainWindow(DWORD timeoutMs) {
     if (!process_.hProcess)
         return false;
-    const DWORD start = GetTickCount();
-    while (!(main_ = FindMainWindow(processId_))) {
-        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0) {
-            error_ = "the program ended before its window showed";
-            return false;
-        }
-        if (GetTickCount() - start > timeoutMs) {
-            error_ = "no visible window after " + std::to_string(timeoutMs) + " ms";
-            return false;
-        }
-        Sleep(50);
+    main_ = WaitForTopWindow(MainWindowOf(processId_), timeoutMs, process_.hProcess);
+    if (!main_) {
+        error_ = WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0
+                     ? "the program ended before its window showed"
+                     : "no visible window after " + std::to_string(timeoutMs) + " ms";
+        return false;
     }
     Settle();
     return true;
 }
 
 ProgramDriver::ProgramDriver() {
-    const DWORD start = GetTickCount();
-    while (!(main_ = FindMainWindow(0)) && GetTickCount() - start < 30000)
-        Sleep(50);
+    main_ = WaitForTopWindow(MainWindowOf(0));
     if (!main_) {
         error_ = "no Quillmend window found";
         return;
@@ -102,10 +62,8 @@ ProgramDriver::ProgramDriver() {
 
 ProgramDriver::~ProgramDriver() {
     // A program this driver started must not outlive it (a failed test stops half-way).
-    if (process_.hThread && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(process_.hProcess, 255);
-        WaitForSingleObject(process_.hProcess, 5000);
-    }
+    if (process_.hThread && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
+        EndNow(process_.hProcess);
     if (process_.hProcess)
         CloseHandle(process_.hProcess);
     if (process_.hThread)
@@ -161,59 +119,18 @@ void ProgramDriver::ClickPatch() {
 }
 
 HWND ProgramDriver::WaitForWindow(const std::string& caption, DWORD timeoutMs) const {
-    const DWORD start = GetTickCount();
-    do {
-        if (HWND found = FindWindowOf(processId_, &caption))
-            return found;
-        Sleep(50);
-    } while (GetTickCount() - start < timeoutMs);
-    return nullptr;
-}
-
-std::string ProgramDriver::DialogText(HWND dialog) {
-    std::string text;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        char cls[64] = {};
-        GetClassNameA(child, cls, sizeof cls);
-        const LONG style = GetWindowLongA(child, GWL_STYLE);
-        if (lstrcmpiA(cls, "Static") == 0 && (style & SS_TYPEMASK) != SS_ICON) {
-            std::string part = WindowText(child);
-            if (!part.empty())
-                text += part;
-        }
-    }
-    return text;
-}
-
-bool ProgramDriver::HasIcon(HWND dialog) {
-    // A message box without an icon may still hold an empty icon control.
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        char cls[64] = {};
-        GetClassNameA(child, cls, sizeof cls);
-        if (lstrcmpiA(cls, "Static") == 0 &&
-            (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child) &&
-            SendMessageA(child, STM_GETICON, 0, 0) != 0)
-            return true;
-    }
-    return false;
+    return WaitForTopWindow(BoxOf(processId_, caption), timeoutMs);
 }
 
 bool ProgramDriver::WaitGone(HWND window, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    while (IsWindow(window) && IsWindowVisible(window)) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        Sleep(50);
-    }
-    return true;
+    return WaitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }, timeoutMs);
 }
 
 void ProgramDriver::Settle() const {
-    DWORD_PTR result = 0;
     if (main_)
-        SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
+        SettleWindow(main_);
     if (process_.hProcess)
-        WaitForInputIdle(process_.hProcess, 5000);
+        WaitForInputIdle(process_.hProcess, GenerousWaitMs);
 }
 
 DWORD ProgramDriver::Close(DWORD timeoutMs) {
@@ -223,8 +140,7 @@ DWORD ProgramDriver::Close(DWORD timeoutMs) {
         PostMessageA(main_, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) {
         // Leave nothing running behind a failed test.
-        TerminateProcess(process_.hProcess, 255);
-        WaitForSingleObject(process_.hProcess, 5000);
+        EndNow(process_.hProcess);
         return STILL_ACTIVE;
     }
     DWORD code = STILL_ACTIVE;

@@ -1,6 +1,10 @@
 #pragma once
 // Drives a running quillmend.exe from another process, as a person (or a screen reader) would:
-// finds its window by title, reads its controls, clicks, and answers its prompts and boxes.
+// finds its window, reads its controls, clicks, and answers its prompts and boxes. Every wait is
+// for something to happen, with a ceiling of minutes (GenerousWaitMs).
+
+#include "tools/harness/Boxes_win.h"
+#include "tools/harness/WindowSearch_win.h"
 
 #include <string>
 #include <vector>
@@ -17,14 +21,14 @@ class ProgramDriver {
     // Starts the program in the given current folder; WaitForMainWindow() then waits for its
     // window.
     ProgramDriver(const std::string& exePath, const std::string& currentFolder);
-    // Attaches to a program already running (found by its window title).
+    // Attaches to a program already running (found by its window's class).
     ProgramDriver();
     ~ProgramDriver();
     ProgramDriver(const ProgramDriver&) = delete;
     ProgramDriver& operator=(const ProgramDriver&) = delete;
 
     // Waits for the main window to be visible. On failure, Error() says why.
-    bool WaitForMainWindow(DWORD timeoutMs = 30000);
+    bool WaitForMainWindow(DWORD timeoutMs = GenerousWaitMs);
     bool Ok() const { return main_ != nullptr; }
     const std::string& Error() const { return error_; }
     HWND Main() const { return main_; }
@@ -36,29 +40,28 @@ class ProgramDriver {
 
     // Posts a click to the Patch button, as the mouse would.
     void ClickPatch();
-    // A top-level window of the program with this caption, waiting up to timeoutMs for it.
-    HWND WaitForWindow(const std::string& caption, DWORD timeoutMs = 15000) const;
+    // A box or prompt of the program with this caption, waiting up to timeoutMs for it.
+    HWND WaitForWindow(const std::string& caption, DWORD timeoutMs = GenerousWaitMs) const;
     // The text of a message box or prompt (its static text that is not an icon).
-    static std::string DialogText(HWND dialog);
-    static bool HasIcon(HWND dialog);
+    static std::string DialogText(HWND dialog) { return BoxText(dialog); }
+    // Whether a box shows any icon at all; and whether it is the system's stop icon.
+    static bool HasIcon(HWND dialog) { return BoxHasIcon(dialog); }
+    static bool ShowsStopIcon(HWND dialog) { return BoxShowsStopIcon(dialog); }
     // Waits until the window is gone.
-    static bool WaitGone(HWND window, DWORD timeoutMs = 15000);
+    static bool WaitGone(HWND window, DWORD timeoutMs = GenerousWaitMs);
     // Waits until the program's thread is back in a message loop with an empty queue.
     void Settle() const;
-    // Waits until check() holds, settling between tries. False on timeout.
-    template <class Check> bool WaitUntil(Check check, DWORD timeoutMs = 30000) const {
-        const DWORD start = GetTickCount();
-        while (!check()) {
-            if (GetTickCount() - start > timeoutMs)
-                return false;
-            Sleep(50);
-        }
+    // Waits until check() holds, then settles. False when the ceiling passed first.
+    template <class Check> bool WaitUntil(Check check, DWORD timeoutMs = GenerousWaitMs) const {
+        if (!WaitFor(check, timeoutMs))
+            return false;
         Settle();
         return true;
     }
 
-    // Closes the main window and waits for the process; its exit code, or STILL_ACTIVE on timeout.
-    DWORD Close(DWORD timeoutMs = 15000);
+    // Closes the main window and waits for the process; its exit code, or STILL_ACTIVE when it
+    // did not end within the ceiling (it is then ended).
+    DWORD Close(DWORD timeoutMs = GenerousWaitMs);
 
   private:
     HWND Control(int id) const;

@@ -1,23 +1,51 @@
-// Drives a running Quillmend window from the command line, for the run script:
-//   quillmend_drive demo    waits for the window, clicks Patch once, prints what the window shows
-//   quillmend_drive close   closes the window
+// Drives Quillmend from the command line, for the scripts:
+//   quillmend_drive install <folder>  lays out a sample installation of ours in <folder> (the
+//                                     sample unit, a placeholder unit, the stand-in compiler),
+//                                     points RootDir of this Wine prefix at it, prints the root
+//   quillmend_drive demo              waits for the window, clicks Patch once, prints what the
+//                                     window shows
+//   quillmend_drive settle            waits for the window and until it has handled all it was sent
+//   quillmend_drive close             closes the window
+// Exit code 0 when done, 1 when it failed (what failed on standard error), 2 for a wrong call.
 #include "tools/drive/ProgramDriver_win.h"
-#include <cstdio>
-#include <cstring>
+#include "tools/harness/SampleInstallation_win.h"
 
-int main(int argc, char** argv) {
-    if (argc != 2 || (std::strcmp(argv[1], "demo") != 0 && std::strcmp(argv[1], "close") != 0)) {
-        std::fprintf(stderr, "usage: quillmend_drive demo|close\n");
-        return 2;
-    }
-    ProgramDriver program;
-    if (!program.Ok()) {
-        std::fprintf(stderr, "%s\n", program.Error().c_str());
+#include <cstdio>
+#include <string>
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: quillmend_drive install <folder> | demo | settle | close\n");
+    return 2;
+}
+
+int Install(const std::string& folder) {
+    std::string path = WindowsPath(folder);
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    char full[MAX_PATH] = {};
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full) {
+        std::fprintf(stderr, "not a folder name: %s\n", folder.c_str());
         return 1;
     }
-    if (std::strcmp(argv[1], "close") == 0)
-        return program.Close() == 0 ? 0 : 1;
+    std::string root(full, length);
+    if (root.back() != '\\')
+        root += '\\';
+    std::string error = LayOutSampleInstallation(root);
+    if (error.empty())
+        error = PointRootDirAt(root);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", root.c_str());
+    return 0;
+}
 
+int Demo(ProgramDriver& program) {
     std::printf("Files:\n");
     for (const ListEntry& e : program.Entries())
         std::printf("  %s %s\n", e.image == 2 ? "[found]  " : "[missing]", e.caption.c_str());
@@ -25,15 +53,37 @@ int main(int argc, char** argv) {
     if (!program.PatchEnabled())
         return 0;
     program.ClickPatch();
-    const bool done = program.WaitUntil([&] { return !program.Output().empty(); }, 30000);
+    // Output, or a box that says why there is none.
+    HWND box = nullptr;
+    program.WaitUntil([&] {
+        for (const char* caption : {QuillmendTitle, "RunCaptured Error"})
+            if ((box = program.WaitForWindow(caption, 0)))
+                return true;
+        return !program.Output().empty();
+    });
     std::printf("After one click on Patch:\nStatus: %s\nOutput:\n%s", program.Status().c_str(),
                 program.Output().c_str());
-    if (!done) {
-        // Say what the program said instead.
-        for (const char* caption : {QuillmendTitle, "RunCaptured Error"}) {
-            if (HWND box = program.WaitForWindow(caption, 100))
-                std::printf("Box \"%s\": %s\n", caption, ProgramDriver::DialogText(box).c_str());
-        }
+    if (box)
+        std::printf("Box \"%s\": %s\n", WindowText(box).c_str(), BoxText(box).c_str());
+    return !box && !program.Output().empty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "install")
+        return argc == 3 ? Install(argv[2]) : Usage();
+    if (argc != 2 || (command != "demo" && command != "settle" && command != "close"))
+        return Usage();
+    ProgramDriver program;
+    if (!program.Ok()) {
+        std::fprintf(stderr, "%s\n", program.Error().c_str());
+        return 1;
     }
-    return done ? 0 : 1;
+    if (command == "close")
+        return program.Close() == 0 ? 0 : 1;
+    if (command == "settle")
+        return 0;
+    return Demo(program);
 }

@@ -1,26 +1,12 @@
-#include "e2e/SampleInstallation_win.h"
-#include <gtest/gtest.h>
+#include "tools/harness/SampleInstallation_win.h"
 
 namespace {
 
-std::string WindowsPath(const std::string& path) {
-    // The build's Linux paths are reached through drive Z: under Wine.
-    if (path.empty() || path[0] != '/')
-        return path;
-    std::string result = "Z:" + path;
-    for (char& c : result)
-        if (c == '/')
-            c = '\\';
-    return result;
-}
-
-void MakeFolders(const std::string& path) {
-    for (size_t i = 3; i <= path.size(); ++i)
-        if (i == path.size() || path[i] == '\\')
-            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
-}
-
 const char* InstallKeyPath = "SOFTWARE\\Borland\\BDS\\3.0";
+
+std::string Failed(const std::string& what) {
+    return what + ": error " + std::to_string(GetLastError());
+}
 
 } // namespace
 
@@ -28,56 +14,79 @@ std::string SampleUnitBytes() {
     return ReadBytes(WindowsPath(QUILLMEND_SAMPLE_UNIT));
 }
 
-SampleInstallation::SampleInstallation(const std::string& rootName) {
-    static int counter = 0;
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    base_ = std::string(temp) + "qm-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
-            std::to_string(++counter) + "\\";
-    root_ = base_ + rootName + "\\";
-    work_ = base_ + "work\\";
-    MakeFolders(root_ + "source\\Win32\\vcl");
-    MakeFolders(root_ + "lib");
-    MakeFolders(root_ + "bin");
-    MakeFolders(work_);
+std::string LayOutSampleInstallation(const std::string& root) {
+    for (const char* folder : {"source\\Win32\\vcl\\", "lib\\", "bin\\"})
+        if (!MakeFolders(root + folder))
+            return Failed("cannot make " + root + folder);
     const std::string sample = SampleUnitBytes();
-    EXPECT_FALSE(sample.empty()) << "sample unit not readable: " << QUILLMEND_SAMPLE_UNIT;
-    WriteBytes(SourceFile(), sample);
-    WriteBytes(UnitFile(), "placeholder\r\n");
-    EXPECT_TRUE(
-        CopyFileA(ProgramBesideTests("standin_dcc32.exe").c_str(), CompilerFile().c_str(), FALSE))
-        << "cannot copy the stand-in compiler, error " << GetLastError();
+    if (sample.empty() || sample[0] == '<')
+        return "the sample unit " + std::string(QUILLMEND_SAMPLE_UNIT) + " is not readable " + sample;
+    if (!WriteBytes(root + "source\\Win32\\vcl\\WinHelpViewer.pas", sample))
+        return Failed("cannot write the sample unit under " + root);
+    // The tests tell a unit the compiler rebuilt from this one by its bytes.
+    if (!WriteBytes(root + "lib\\WinHelpViewer.dcu", "placeholder\r\n"))
+        return Failed("cannot write the placeholder unit under " + root);
+    const std::string compiler = ProgramBeside("standin_dcc32.exe");
+    if (!CopyFileA(compiler.c_str(), (root + "bin\\dcc32.exe").c_str(), FALSE))
+        return Failed("cannot copy " + compiler + " to " + root + "bin\\dcc32.exe");
+    return "";
 }
 
-SampleInstallation::~SampleInstallation() {
-    DeleteInstallKey();
-    RemoveTree(base_);
-}
-
-std::string SampleInstallation::Program() const {
-    return ProgramBesideTests("quillmend.exe");
-}
-
-void SampleInstallation::PointRegistryHere() const {
-    SetRootDir(REG_SZ, root_.c_str(), static_cast<DWORD>(root_.size() + 1));
-}
-
-void SampleInstallation::SetRootDir(DWORD type, const void* data, DWORD size) {
+std::string WriteRootDir(DWORD type, const void* data, DWORD size) {
     HKEY key = nullptr;
     LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, InstallKeyPath, 0, nullptr, 0,
                                   KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr);
-    ASSERT_EQ(result, ERROR_SUCCESS) << "cannot create the install key in the test prefix";
+    if (result != ERROR_SUCCESS)
+        return "cannot create HKLM\\" + std::string(InstallKeyPath) + ": error " +
+               std::to_string(result);
     result = RegSetValueExA(key, "RootDir", 0, type, static_cast<const BYTE*>(data), size);
     RegCloseKey(key);
-    ASSERT_EQ(result, ERROR_SUCCESS);
+    if (result != ERROR_SUCCESS)
+        return "cannot set RootDir: error " + std::to_string(result);
+    return "";
 }
 
-void SampleInstallation::DeleteInstallKey() {
-    // The parents go too when nothing else is in them, so the prefix is as a test found it.
+std::string PointRootDirAt(const std::string& root) {
+    return WriteRootDir(REG_SZ, root.c_str(), static_cast<DWORD>(root.size() + 1));
+}
+
+void RemoveInstallKey() {
+    // The parents go too when nothing else is in them, so the registry is as it was found.
     for (const char* key : {InstallKeyPath, "SOFTWARE\\Borland\\BDS", "SOFTWARE\\Borland"})
         RegDeleteKeyExA(HKEY_LOCAL_MACHINE, key, KEY_WOW64_32KEY, 0);
 }
 
+SampleInstallation::SampleInstallation(const std::string& rootName)
+    : base_("sample"), root_(base_.Path() + rootName + "\\"), work_(base_.Path() + "work\\") {
+    std::string error = LayOutSampleInstallation(root_);
+    if (error.empty() && !MakeFolders(work_))
+        error = Failed("cannot make " + work_);
+    ok_ = error.empty();
+    if (!ok_)
+        ReportFailure(error);
+}
+
+SampleInstallation::~SampleInstallation() {
+    RemoveInstallKey();
+}
+
+std::string SampleInstallation::Program() const {
+    return ProgramBeside("quillmend.exe");
+}
+
+void SampleInstallation::PointRegistryHere() const {
+    const std::string error = PointRootDirAt(root_);
+    if (!error.empty())
+        ReportFailure(error);
+}
+
+void SampleInstallation::SetRootDir(DWORD type, const void* data, DWORD size) {
+    const std::string error = WriteRootDir(type, data, size);
+    if (!error.empty())
+        ReportFailure(error);
+}
+
 void SampleInstallation::SetCompilerSettings(const std::string& settings) const {
-    WriteBytes(root_ + "bin\\standin.ini", settings);
+    if (!WriteBytes(root_ + "bin\\standin.ini", settings))
+        ReportFailure(Failed("cannot write the stand-in's settings under " + root_));
 }

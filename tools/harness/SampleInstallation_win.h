@@ -1,39 +1,56 @@
 #pragma once
-// A throwaway IDE installation of ours for one test: the sample unit, a placeholder unit file and
-// the stand-in compiler, with RootDir of the prefix's registry pointing at it.
+// A throwaway IDE installation of ours: the sample unit tools/sample/WinHelpViewer.pas, a
+// placeholder unit file and the stand-in compiler (standin_dcc32.exe, built beside the running
+// program), found by the program through RootDir in the 32-bit view of HKLM.
 
-#include "support/TestFiles_win.h"
+#include "tools/harness/Files_win.h"
 
 #include <string>
 #include <windows.h>
 
+// Our sample WinHelpViewer.pas, as checked in.
+std::string SampleUnitBytes();
+// The three files under root (ends in a backslash; made with its parents, files replaced).
+// "" when done, else what failed.
+std::string LayOutSampleInstallation(const std::string& root);
+// RootDir as REG_SZ, as the 32-bit IDE writes it. "" when done, else what failed.
+std::string PointRootDirAt(const std::string& root);
+// RootDir of any type and bytes, for the error cases.
+std::string WriteRootDir(DWORD type, const void* data, DWORD size);
+// The key and its parents, when nothing else is in them.
+void RemoveInstallKey();
+
+// One installation in a fresh temporary folder of its own, removed afterwards with the key.
+// A failure to lay it out goes to ReportFailure.
 class SampleInstallation {
   public:
-    // rootName may hold blanks ("Program Files\BDS 3.0"); it lies in a fresh temporary folder.
+    // rootName may hold blanks ("Program Files\BDS 3.0").
     explicit SampleInstallation(const std::string& rootName = "BDS");
     ~SampleInstallation();
+    SampleInstallation(const SampleInstallation&) = delete;
+    SampleInstallation& operator=(const SampleInstallation&) = delete;
 
+    bool Ok() const { return ok_; }
     const std::string& Root() const { return root_; } // ends in a backslash
     std::string SourceFile() const { return root_ + "source\\Win32\\vcl\\WinHelpViewer.pas"; }
     std::string UnitFile() const { return root_ + "lib\\WinHelpViewer.dcu"; }
+    std::string UnitFolder() const { return root_ + "lib\\"; }
     std::string CompilerFile() const { return root_ + "bin\\dcc32.exe"; }
     std::string CompilerLog() const { return root_ + "lib\\standin_log.txt"; }
     // The program's current folder, where its capture file lives.
     const std::string& WorkFolder() const { return work_; }
 
-    // RootDir as REG_SZ in the 32-bit view of HKLM, as the 32-bit IDE writes it.
     void PointRegistryHere() const;
-    // Any value and type, for the error cases.
     static void SetRootDir(DWORD type, const void* data, DWORD size);
-    static void DeleteInstallKey();
+    static void DeleteInstallKey() { RemoveInstallKey(); }
     // Settings of the stand-in compiler ("mode=silent", "exit=1" ...).
     void SetCompilerSettings(const std::string& settings) const;
 
+    // quillmend.exe, beside the running program.
     std::string Program() const;
 
   private:
-    std::string base_, root_, work_;
+    TempFolder base_;
+    std::string root_, work_;
+    bool ok_ = false;
 };
-
-// Our sample WinHelpViewer.pas, as checked in.
-std::string SampleUnitBytes();

@@ -1,0 +1,41 @@
+#pragma once
+// Finding a program's windows from outside it, or from a second thread of the same process, and
+// waiting for them. Every wait here is for a condition, with a ceiling of minutes: on a loaded
+// machine under Wine, what takes milliseconds alone can take many seconds.
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+inline constexpr DWORD GenerousWaitMs = 180000;
+
+// Polls check() until it holds; false once the ceiling has passed without it holding.
+template <class Check> bool WaitFor(Check check, DWORD ceilingMs = GenerousWaitMs) {
+    const ULONGLONG start = GetTickCount64();
+    while (!check()) {
+        if (GetTickCount64() - start > ceilingMs)
+            return check();
+        Sleep(20);
+    }
+    return true;
+}
+
+// The text of a window of any process (WM_GETTEXT, waiting for a busy owner).
+std::string WindowText(HWND hwnd);
+std::string ClassOf(HWND hwnd);
+
+// A visible top-level window; what is left empty matches any.
+struct WindowQuery {
+    DWORD processId = 0;
+    std::optional<std::string> className;
+    std::optional<std::string> caption;
+};
+HWND FindTopWindow(const WindowQuery& query);
+// Null when none came up within the ceiling, or when `process` (if given) ended first.
+HWND WaitForTopWindow(const WindowQuery& query, DWORD ceilingMs = GenerousWaitMs,
+                      HANDLE process = nullptr);
+
+// Returns once the window's thread has handled everything sent to it before (a WM_NULL round
+// trip): what a check sees afterwards is what that thread has done, not what it is still doing.
+bool SettleWindow(HWND hwnd, DWORD ceilingMs = GenerousWaitMs);
