@@ -7,10 +7,12 @@ if not defined QUILLMEND_CLI set "QUILLMEND_CLI=%~dp0quillmend-cli.exe"
 if not exist "%ProgramData%\Quillmend" mkdir "%ProgramData%\Quillmend"
 set "LOG=%ProgramData%\Quillmend\startup.log"
 
-echo %DATE% %TIME% apply>>"%LOG%"
+rem Each redirection stands before its echo: in "echo ... 3>>file" cmd would take the 3
+rem for the number of a stream, and the exit code would never reach the log.
+>>"%LOG%" echo %DATE% %TIME% apply
 "%QUILLMEND_CLI%" apply >>"%LOG%" 2>&1
 set RESULT=%ERRORLEVEL%
-echo exit code %RESULT%>>"%LOG%"
+>>"%LOG%" echo exit code %RESULT%
 
 rem 0: the change is in (made now, or already there).
 rem 3: no IDE on this machine: nothing to do, and no failure.
