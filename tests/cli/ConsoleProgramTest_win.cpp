@@ -1,0 +1,474 @@
+// quillmend-cli.exe on sample installations in each state, started through cmd by a script as a
+// deployment tool starts it: the exit code as the script sees it, both streams, the source's bytes
+// afterwards (checked-in fixtures), how the compiler was started, and nothing left behind in the
+// current folder, the temporary folder or beside the source.
+
+#include "cli/ConsoleRun_win.h"
+#include "fixtures/Fixtures.h"
+#include "tools/standin-compiler/StandinRules.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+std::string NotPatched() {
+    return SampleUnitBytes();
+}
+std::string Patched() {
+    return FixtureBytes("WinHelpViewer.patched.pas");
+}
+std::string Removed() {
+    return FixtureBytes("WinHelpViewer.removed.pas");
+}
+// The sample with CR LF, LF and CR breaks in turn: a save would write it back in CR LF, so only a
+// byte-for-byte put-back leaves it as it was.
+std::string MixedBreaks() {
+    return FixtureBytes("WinHelpViewer.mixed-breaks.pas");
+}
+// A unit of another shape: the function to change is not in it.
+const std::string OtherUnit = "unit WinHelpViewer;\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\n"
+                              "end.\r\n";
+
+const std::string BlankRoot = "Program Files\\BDS 3.0";
+const std::string AllMissing = "files missing: WinHelpViewer.pas, WinHelpViewer.dcu, dcc32.exe\r\n";
+const std::string PutBackLines = "put back: {source} holds its earlier bytes again\r\n"
+                                 "unchanged: the compiler failed, the source was put back\r\n";
+
+enum class Key { Here, Absent, Elsewhere };
+
+// What else is wrong with the machine during the run.
+enum class Fault {
+    None,
+    ReadOnlySource,
+    SourceHeldWithoutSharing, // another program holds it open and lets no one else in
+    SourceHeldForReading,     // another program reads it and lets others read too
+    CompilerNoProgram,        // dcc32.exe is there, but holds no program
+    CompilerHeld,             // dcc32.exe is held open without sharing, so it cannot be started
+    TempFolderGone,           // TEMP and TMP name a folder that does not exist
+};
+
+struct Case {
+    std::string name{};
+    // {root}: the installation root without its last backslash; {source}: the source file.
+    std::string arguments{};
+    std::string source{}; // WinHelpViewer.pas before the run
+    std::string rootName = "BDS";
+    Key key = Key::Here;
+    std::string missing{}; // a file of the installation, under the root, removed before the run
+    std::string compilerSettings{};
+    Fault fault = Fault::None;
+
+    DWORD exitCode = 0;
+    // Exactly; {source} as above, {compiler} for the compiler's lines as it printed them for the
+    // bytes it was run on.
+    std::string out{};
+    std::string errHas{}; // a text that standard error holds; "": standard error stays empty
+    std::optional<std::string> after{}; // the source afterwards; none: as it was before
+    std::string compiledFrom{};         // the bytes the compiler ran on; "": it must not have run
+};
+
+// A failing case is named, not dumped byte by byte.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<Case> Cases() {
+    const std::string applied = "WinHelpViewer.pas patched...\r\n{compiler}"
+                                "changed: patch applied to {source}\r\n";
+    const std::string removed = "patch removed from WinHelpViewer.pas...\r\n{compiler}"
+                                "changed: patch removed from {source}\r\n";
+    const std::string noKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\BDS\\3.0";
+    const std::string notCreated = "Datei \"{source}\" kann nicht erstellt werden.";
+    const std::string notOpened = "Datei {source} kann nicht ge\xF6"
+                                  "ffnet werden.";
+    const std::string failedApply = "WinHelpViewer.pas patched...\r\n";
+    return {
+        // status: one line, the exit code says the state.
+        {.name = "StatusNotPatched",
+         .arguments = "status",
+         .source = NotPatched(),
+         .exitCode = 1,
+         .out = "not patched\r\n"},
+        {.name = "StatusPatched",
+         .arguments = "status",
+         .source = Patched(),
+         .exitCode = 0,
+         .out = "patched\r\n"},
+        {.name = "StatusUnconfirmed",
+         .arguments = "status",
+         .source = OtherUnit,
+         .exitCode = 4,
+         .out = "unconfirmed\r\n"},
+        {.name = "StatusEmptySource",
+         .arguments = "status",
+         .source = "",
+         .exitCode = 4,
+         .out = "unconfirmed\r\n"},
+        {.name = "StatusUnitMissing",
+         .arguments = "status",
+         .source = NotPatched(),
+         .missing = "lib\\WinHelpViewer.dcu",
+         .exitCode = 3,
+         .out = "files missing: WinHelpViewer.dcu\r\n"},
+        {.name = "StatusKeyAbsent",
+         .arguments = "status",
+         .source = Patched(),
+         .key = Key::Absent,
+         .exitCode = 3,
+         .out = AllMissing,
+         .errHas = noKey},
+        {.name = "StatusRootWithBlanksKeyAbsent",
+         .arguments = "status --root \"{root}\"",
+         .source = Patched(),
+         .rootName = BlankRoot,
+         .key = Key::Absent,
+         .exitCode = 0,
+         .out = "patched\r\n"},
+
+        // apply
+        {.name = "ApplyNotPatched",
+         .arguments = "apply",
+         .source = NotPatched(),
+         .exitCode = 0,
+         .out = applied,
+         .after = Patched(),
+         .compiledFrom = Patched()},
+        {.name = "ApplyMixedBreaks",
+         .arguments = "apply",
+         .source = MixedBreaks(),
+         .exitCode = 0,
+         .out = applied,
+         .after = Patched(),
+         .compiledFrom = Patched()},
+        {.name = "ApplyPatched",
+         .arguments = "apply",
+         .source = Patched(),
+         .exitCode = 0,
+         .out = "patched\r\nunchanged: already patched\r\n"},
+        {.name = "ApplyUnconfirmed",
+         .arguments = "apply",
+         .source = OtherUnit,
+         .exitCode = 4,
+         .out = "unconfirmed\r\nunchanged: version not confirmed\r\n",
+         .errHas = "Version not confirmed!"},
+        {.name = "ApplyEmptySource",
+         .arguments = "apply",
+         .source = "",
+         .exitCode = 4,
+         .out = "unconfirmed\r\nunchanged: version not confirmed\r\n",
+         .errHas = "Version not confirmed!"},
+        {.name = "ApplySourceMissing",
+         .arguments = "apply",
+         .source = NotPatched(),
+         .missing = "source\\Win32\\vcl\\WinHelpViewer.pas",
+         .exitCode = 3,
+         .out = "files missing: WinHelpViewer.pas\r\n"},
+        {.name = "ApplyKeyAbsent",
+         .arguments = "apply",
+         .source = NotPatched(),
+         .key = Key::Absent,
+         .exitCode = 3,
+         .out = AllMissing,
+         .errHas = noKey},
+        {.name = "ApplyRootWithBlanksKeyAbsent",
+         .arguments = "apply --root \"{root}\"",
+         .source = NotPatched(),
+         .rootName = BlankRoot,
+         .key = Key::Absent,
+         .exitCode = 0,
+         .out = applied,
+         .after = Patched(),
+         .compiledFrom = Patched()},
+        {.name = "ApplyRootOverRegistry",
+         .arguments = "APPLY --ROOT {root}\\",
+         .source = NotPatched(),
+         .key = Key::Elsewhere,
+         .exitCode = 0,
+         .out = applied,
+         .after = Patched(),
+         .compiledFrom = Patched()},
+        {.name = "ApplyCompilerOnlyOnStandardError",
+         .arguments = "apply",
+         .source = NotPatched(),
+         .compilerSettings = "mode=stderr",
+         .exitCode = 0,
+         .out = "WinHelpViewer.pas patched...\r\nchanged: patch applied to {source}\r\n",
+         .after = Patched(),
+         .compiledFrom = Patched()},
+
+        // remove
+        {.name = "RemovePatched",
+         .arguments = "remove",
+         .source = Patched(),
+         .exitCode = 0,
+         .out = removed,
+         .after = Removed(),
+         .compiledFrom = Removed()},
+        {.name = "RemoveNotPatched",
+         .arguments = "remove",
+         .source = NotPatched(),
+         .exitCode = 0,
+         .out = "not patched\r\nunchanged: not patched\r\n"},
+        {.name = "RemoveUnconfirmed",
+         .arguments = "remove",
+         .source = OtherUnit,
+         .exitCode = 4,
+         .out = "unconfirmed\r\nunchanged: version not confirmed\r\n",
+         .errHas = "Version not confirmed!"},
+        {.name = "RemoveCompilerMissing",
+         .arguments = "remove",
+         .source = Patched(),
+         .missing = "bin\\dcc32.exe",
+         .exitCode = 3,
+         .out = "files missing: dcc32.exe\r\n"},
+        {.name = "RemoveKeyAbsent",
+         .arguments = "remove",
+         .source = Patched(),
+         .key = Key::Absent,
+         .exitCode = 3,
+         .out = AllMissing,
+         .errHas = noKey},
+        {.name = "RemoveRootWithBlanks",
+         .arguments = "remove --root \"{root}\"",
+         .source = Patched(),
+         .rootName = BlankRoot,
+         .exitCode = 0,
+         .out = removed,
+         .after = Removed(),
+         .compiledFrom = Removed()},
+
+        // 2: usage, on standard error with the usage text.
+        {.name = "UnknownCommand",
+         .arguments = "bogus",
+         .source = NotPatched(),
+         .exitCode = 2,
+         .out = "",
+         .errHas = "quillmend-cli: unknown command bogus\r\n\r\nUsage: quillmend-cli"},
+        {.name = "RootWithoutFolder",
+         .arguments = "apply --root",
+         .source = NotPatched(),
+         .exitCode = 2,
+         .out = "",
+         .errHas = "quillmend-cli: missing folder after --root\r\n\r\nUsage: quillmend-cli"},
+
+        // 3: a root that is no folder.
+        {.name = "RootDoesNotExist",
+         .arguments = "apply --root \"{root}\\nothing here\"",
+         .source = NotPatched(),
+         .exitCode = 3,
+         .out = AllMissing,
+         .errHas = "No such folder: {root}\\nothing here"},
+        {.name = "RootIsAFile",
+         .arguments = "apply --root \"{source}\"",
+         .source = NotPatched(),
+         .exitCode = 3,
+         .out = AllMissing,
+         .errHas = "No such folder: {source}"},
+
+        // 5: a file that cannot be read, created or written; the source as it was.
+        {.name = "ApplyReadOnlySource",
+         .arguments = "apply",
+         .source = NotPatched(),
+         .fault = Fault::ReadOnlySource,
+         .exitCode = 5,
+         .out = failedApply + "unchanged: {source} as it was\r\n",
+         .errHas = notCreated},
+        {.name = "RemoveReadOnlySource",
+         .arguments = "remove",
+         .source = Patched(),
+         .fault = Fault::ReadOnlySource,
+         .exitCode = 5,
+         .out = "patch removed from WinHelpViewer.pas...\r\nunchanged: {source} as it was\r\n",
+         .errHas = notCreated},
+        {.name = "ApplySourceHeldWithoutSharing",
+         .arguments = "apply",
+         .source = NotPatched(),
+         .fault = Fault::SourceHeldWithoutSharing,
+         .exitCode = 5,
+         .out = "",
+         .errHas = notOpened},
+        {.name = "ApplySourceHeldForReading",
+         .arguments = "apply",
+         .source = NotPatched(),
+         .fault = Fault::SourceHeldForReading,
+         .exitCode = 5,
+         .out = failedApply + "unchanged: {source} as it was\r\n",
+         .errHas = notCreated},
+        {.name = "ApplyTempFolderGone",
+         .arguments = "apply",
+         .source = NotPatched(),
+         .fault = Fault::TempFolderGone,
+         .exitCode = 5,
+         .out = failedApply + "unchanged: {source} as it was\r\n",
+         .errHas = "kann nicht erstellt werden."},
+
+        // 6: the compiler failed or never started; the source put back byte for byte.
+        {.name = "ApplyCompilerFails",
+         .arguments = "apply",
+         .source = MixedBreaks(),
+         .compilerSettings = "exit=1",
+         .exitCode = 6,
+         .out = failedApply + "{compiler}" + PutBackLines,
+         .errHas = "The compiler failed; {source} is put back as it was.",
+         .compiledFrom = Patched()},
+        {.name = "RemoveCompilerFails",
+         .arguments = "remove",
+         .source = Patched(),
+         .compilerSettings = "exit=1",
+         .exitCode = 6,
+         .out = "patch removed from WinHelpViewer.pas...\r\n{compiler}" + PutBackLines,
+         .errHas = "The compiler failed; {source} is put back as it was.",
+         .compiledFrom = Removed()},
+        {.name = "ApplyCompilerNoProgram",
+         .arguments = "apply",
+         .source = NotPatched(),
+         .fault = Fault::CompilerNoProgram,
+         .exitCode = 6,
+         .out = failedApply + PutBackLines,
+         .errHas = "The compiler failed; {source} is put back as it was."},
+        {.name = "ApplyCompilerHeld",
+         .arguments = "apply",
+         .source = NotPatched(),
+         .fault = Fault::CompilerHeld,
+         .exitCode = 6,
+         .out = failedApply + PutBackLines,
+         .errHas = "The compiler failed; {source} is put back as it was."},
+    };
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A file held open by the test for the length of one run, as another program would hold it.
+class HeldFile {
+  public:
+    HeldFile(const std::string& path, DWORD sharing)
+        : handle_(CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {
+        if (handle_ == INVALID_HANDLE_VALUE)
+            ReportFailure("cannot hold " + path + " open: error " + std::to_string(GetLastError()));
+    }
+    ~HeldFile() {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+  private:
+    HANDLE handle_;
+};
+
+class ConsoleProgram : public testing::TestWithParam<Case> {};
+
+TEST_P(ConsoleProgram, RunThroughCmd) {
+    const Case& c = GetParam();
+    ConsoleSetup setup(c.rootName);
+    SampleInstallation& install = setup.install;
+    ASSERT_TRUE(install.Ok());
+    ASSERT_TRUE(WriteBytes(install.SourceFile(), c.source));
+    if (!c.compilerSettings.empty())
+        install.SetCompilerSettings(c.compilerSettings);
+    std::string root = install.Root();
+    root.pop_back();
+    switch (c.key) {
+    case Key::Here:
+        install.PointRegistryHere();
+        break;
+    case Key::Absent:
+        SampleInstallation::DeleteInstallKey();
+        break;
+    case Key::Elsewhere:
+        ASSERT_EQ(PointRootDirAt(install.Root() + "elsewhere\\"), "");
+        break;
+    }
+    if (!c.missing.empty()) {
+        ASSERT_TRUE(DeleteFileA((install.Root() + c.missing).c_str())) << c.missing;
+    }
+
+    std::optional<HeldFile> held;
+    std::string tempFolder;
+    switch (c.fault) {
+    case Fault::None:
+        break;
+    case Fault::ReadOnlySource:
+        ASSERT_TRUE(SetFileAttributesA(install.SourceFile().c_str(), FILE_ATTRIBUTE_READONLY));
+        break;
+    case Fault::SourceHeldWithoutSharing:
+        held.emplace(install.SourceFile(), 0);
+        break;
+    case Fault::SourceHeldForReading:
+        held.emplace(install.SourceFile(), FILE_SHARE_READ);
+        break;
+    case Fault::CompilerNoProgram:
+        ASSERT_TRUE(WriteBytes(install.CompilerFile(), "no program here\r\n"));
+        break;
+    case Fault::CompilerHeld:
+        held.emplace(install.CompilerFile(), 0);
+        break;
+    case Fault::TempFolderGone:
+        tempFolder = setup.TempFolderOfRun() + "gone\\";
+        break;
+    }
+
+    const auto expand = [&](const std::string& text) {
+        std::string compiler = StandinTitle() + "\r\n";
+        for (const std::string& line :
+             StandinReport(install.SourceFile(), CountLines(c.compiledFrom), install.UnitFile()))
+            compiler += line + "\r\n";
+        return ReplaceAll(
+            ReplaceAll(ReplaceAll(text, "{compiler}", compiler), "{source}", install.SourceFile()),
+            "{root}", root);
+    };
+
+    const ConsoleOutcome outcome = setup.RunThroughCmd(expand(c.arguments), tempFolder);
+    held.reset();
+    ASSERT_TRUE(outcome.ended) << outcome.err;
+
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << "out:\n" << outcome.out << "err:\n" << outcome.err;
+    EXPECT_EQ(outcome.out, expand(c.out));
+    if (c.errHas.empty())
+        EXPECT_EQ(outcome.err, "");
+    else
+        EXPECT_NE(outcome.err.find(expand(c.errHas)), std::string::npos)
+            << "standard error:\n"
+            << outcome.err << "expected in it:\n"
+            << expand(c.errHas);
+
+    if (c.missing != "source\\Win32\\vcl\\WinHelpViewer.pas") {
+        EXPECT_EQ(ReadBytes(install.SourceFile()), c.after.value_or(c.source));
+        // No file of a save or of a put-back beside the source.
+        EXPECT_EQ(EntriesOf(setup.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
+    }
+    if (c.compiledFrom.empty()) {
+        EXPECT_FALSE(Exists(install.CompilerLog())) << ReadBytes(install.CompilerLog());
+        if (c.missing != "lib\\WinHelpViewer.dcu") {
+            EXPECT_EQ(ReadBytes(install.UnitFile()), "placeholder\r\n");
+        }
+    } else {
+        // As the window starts it: in the source's folder (the system names it without its last
+        // backslash), the source quoted, the unit folder quoted only when it holds a blank, and
+        // then without its last backslash.
+        const std::string unitFolder =
+            c.rootName == BlankRoot ? "\"" + install.Root() + "lib\"" : install.Root() + "lib\\";
+        EXPECT_EQ(ReadBytes(install.CompilerLog()),
+                  StandinLogBlock("\"" + install.CompilerFile() + "\" \"" + install.SourceFile() +
+                                      "\" -Q -H -n" + unitFolder,
+                                  install.Root() + "source\\Win32\\vcl"));
+        EXPECT_EQ(ReadBytes(install.UnitFile()),
+                  StandinUnitContent(install.SourceFile(), c.compiledFrom));
+    }
+    EXPECT_EQ(EntriesOf(setup.CurrentFolder()), std::vector<std::string>{});
+    EXPECT_EQ(EntriesOf(setup.TempFolderOfRun()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConsoleProgram, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+} // namespace

@@ -1,0 +1,196 @@
+#include "cli/ConsoleRun_win.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    return text;
+}
+
+// A file that the child writes one of its streams into; inheritable, and shared so that the test
+// can read it while the child still runs.
+HANDLE StreamFile(const std::string& path) {
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    return CreateFileA(path.c_str(), GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inheritable,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string Failed(const std::string& what) {
+    return what + ": error " + std::to_string(GetLastError());
+}
+
+} // namespace
+
+std::string EnvironmentWith(const EnvironmentChanges& changes) {
+    std::string block;
+    char* strings = GetEnvironmentStringsA();
+    for (const char* entry = strings; entry && *entry; entry += std::strlen(entry) + 1) {
+        const std::string text = entry;
+        // Names start after the first byte, so the drive entries ("=C:=C:\...") stay whole.
+        const std::string name = Upper(text.substr(0, text.find('=', 1)));
+        const bool changed = std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
+            return Upper(change.first) == name;
+        });
+        if (!changed)
+            block += text + '\0';
+    }
+    FreeEnvironmentStringsA(strings);
+    // Of two changes to one variable, the later counts.
+    for (auto change = changes.begin(); change != changes.end(); ++change) {
+        const bool overridden = std::any_of(change + 1, changes.end(), [&](const auto& later) {
+            return Upper(later.first) == Upper(change->first);
+        });
+        if (change->second && !overridden)
+            block += change->first + "=" + *change->second + '\0';
+    }
+    block += '\0';
+    return block;
+}
+
+ChildProcess::ChildProcess(const Start& start) {
+    job_ = CreateJobObjectA(nullptr, nullptr);
+    if (!job_) {
+        failure_ = Failed("cannot make a job");
+        return;
+    }
+    HANDLE out = StreamFile(start.outPath);
+    HANDLE err = StreamFile(start.errPath);
+    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+        failure_ = Failed("cannot make " + start.outPath + " or " + start.errPath);
+    } else {
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nullptr;
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        std::string commandLine = start.commandLine;
+        PROCESS_INFORMATION started = {};
+        // Without a console: a startup script, a deployment agent or a remote session has none.
+        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                            CREATE_SUSPENDED | CREATE_NO_WINDOW,
+                            const_cast<char*>(start.environment.c_str()),
+                            start.currentFolder.c_str(), &startup, &started)) {
+            failure_ = Failed("cannot start " + commandLine);
+        } else {
+            process_ = started.hProcess;
+            if (!AssignProcessToJobObject(job_, process_))
+                failure_ = Failed("cannot put " + commandLine + " into a job");
+            ResumeThread(started.hThread);
+            CloseHandle(started.hThread);
+        }
+    }
+    if (out != INVALID_HANDLE_VALUE)
+        CloseHandle(out);
+    if (err != INVALID_HANDLE_VALUE)
+        CloseHandle(err);
+}
+
+ChildProcess::~ChildProcess() {
+    if (job_ && !WaitForJobEmpty()) {
+        TerminateJobObject(job_, 99);
+        WaitForJobEmpty();
+    }
+    if (process_)
+        CloseHandle(process_);
+    if (job_)
+        CloseHandle(job_);
+}
+
+bool ChildProcess::HasEnded() const {
+    return !process_ || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+}
+
+bool ChildProcess::WaitForEnd() const {
+    return process_ && WaitForSingleObject(process_, WaitCeilingMs) == WAIT_OBJECT_0;
+}
+
+bool ChildProcess::WaitForJobEmpty() const {
+    const ULONGLONG deadline = GetTickCount64() + WaitCeilingMs;
+    for (;;) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+        if (!QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,
+                                       sizeof accounting, nullptr))
+            return false;
+        if (accounting.ActiveProcesses == 0)
+            return true;
+        if (GetTickCount64() >= deadline)
+            return false;
+        Sleep(10);
+    }
+}
+
+DWORD ChildProcess::ExitCode() const {
+    DWORD code = 0xFFFFFFFF;
+    if (process_)
+        GetExitCodeProcess(process_, &code);
+    return code;
+}
+
+void ChildProcess::Kill() const {
+    if (process_) {
+        TerminateProcess(process_, 99);
+        WaitForSingleObject(process_, WaitCeilingMs);
+    }
+}
+
+std::string LastLine(const std::string& text) {
+    std::string body = text;
+    if (body.size() >= 2 && body.compare(body.size() - 2, 2, "\r\n") == 0)
+        body.resize(body.size() - 2);
+    const std::size_t cut = body.rfind("\r\n");
+    return cut == std::string::npos ? body : body.substr(cut + 2);
+}
+
+ConsoleOutcome RunToEnd(const ChildProcess::Start& start) {
+    ConsoleOutcome outcome;
+    {
+        ChildProcess child(start);
+        if (!child.Failure().empty()) {
+            outcome.err = child.Failure();
+            return outcome;
+        }
+        outcome.ended = child.WaitForEnd() && child.WaitForJobEmpty();
+        outcome.exitCode = child.ExitCode();
+    }
+    outcome.out = ReadBytes(start.outPath);
+    outcome.err = ReadBytes(start.errPath);
+    return outcome;
+}
+
+std::string CmdCommandLine(const std::string& script, const std::string& arguments) {
+    char system[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(system, MAX_PATH);
+    return "\"" + std::string(system, length) + "\\cmd.exe\" /s /c \"\"" + script + "\" " +
+           arguments + "\"";
+}
+
+ConsoleSetup::ConsoleSetup(const std::string& rootName) : install(rootName) {
+    if (!MakeFolders(TempFolderOfRun()))
+        ReportFailure(Failed("cannot make " + TempFolderOfRun()));
+    const std::string script = "@echo off\r\n"
+                               "\"%QUILLMEND_CLI%\" %*\r\n"
+                               "exit /b %ERRORLEVEL%\r\n";
+    if (!WriteBytes(side_ / "run.cmd", script))
+        ReportFailure(Failed("cannot write " + side_ / "run.cmd"));
+}
+
+ChildProcess::Start ConsoleSetup::StartOf(const std::string& commandLine,
+                                          const std::string& tempFolder,
+                                          const EnvironmentChanges& changes) const {
+    const std::string temp = tempFolder.empty() ? TempFolderOfRun() : tempFolder;
+    EnvironmentChanges all = {{"TEMP", temp}, {"TMP", temp}, {"QUILLMEND_CLI", Cli()}};
+    all.insert(all.end(), changes.begin(), changes.end());
+    return {commandLine, CurrentFolder(), EnvironmentWith(all), side_ / "out.txt",
+            side_ / "err.txt"};
+}
+
+ConsoleOutcome ConsoleSetup::RunThroughCmd(const std::string& arguments,
+                                           const std::string& tempFolder) const {
+    return RunToEnd(StartOf(CmdCommandLine(side_ / "run.cmd", arguments), tempFolder));
+}
