@@ -7,8 +7,11 @@
 // Replaces the list's lines with the file's; EFOpenError when it cannot be opened (list untouched).
 void LoadLines(LineList& list, const std::string& path);
 
-// Replaces the file's content with the list's lines. The new content is written to a temporary file
-// beside the target and moved over it in one step, so a failed save never leaves the target
-// truncated: EFCreateError when the target cannot be written, EWriteError when the write falls
-// short.
+// Replaces the file's content with the list's lines. The new content is written to a file beside
+// the target, named as the target with TemporarySuffix added ("WinHelpViewer.pas.qm~tmp"), and
+// moved over it in one step, so a failed save never leaves the target truncated: EFCreateError when
+// the target or that file cannot be written (one that a killed save left behind is replaced, unless
+// it is read-only or held open), EWriteError when the write falls short.
 void SaveLines(const LineList& list, const std::string& path);
+
+inline constexpr const char* TemporarySuffix = ".qm~tmp";

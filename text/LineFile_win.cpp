@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <string_view>
 
@@ -71,21 +70,27 @@ bool CheckTargetWritable(const std::string& path) {
     return code != ERROR_ALREADY_EXISTS;
 }
 
-// A new file beside the target, so that the final move stays within one volume.
-HANDLE CreateTemporaryBeside(const std::string& path, std::string& temporaryPath) {
-    static std::atomic<unsigned> counter{0};
-    const std::string prefix = path + ".qm~" + std::to_string(GetCurrentProcessId()) + "-";
-    for (int attempt = 0;; ++attempt) {
-        temporaryPath = prefix + std::to_string(++counter) + ".tmp";
-        HANDLE handle = CreateFileA(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE)
-            return handle;
+// The save's own file beside the target, so that the final move stays within one volume. Its
+// name is fixed per target, so what a save killed midway left there is replaced by the next save
+// instead of lying there for ever.
+HANDLE CreateTemporaryBeside(const std::string& path, const std::string& temporaryPath) {
+    // The target's hidden or system mark is carried onto this file just before the move, so a
+    // killed save can leave it marked, and Windows replaces no such file with an unmarked one. A
+    // read-only leftover or a folder is not ours to clear: that stays a create error.
+    const DWORD attributes = GetFileAttributesA(temporaryPath.c_str());
+    const DWORD marks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const DWORD protectedByUser = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & marks) != 0 &&
+        (attributes & protectedByUser) == 0)
+        SetFileAttributesA(temporaryPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    HANDLE handle = CreateFileA(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
-        // A leftover of an earlier run may hold the name; any other failure is the folder's.
-        if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt == 100)
-            ThrowCreateError(path, code);
+        ThrowCreateError(path, code);
     }
+    return handle;
 }
 
 void WritePiece(HANDLE file, const char* data, std::size_t size) {
@@ -172,7 +177,7 @@ void SaveLines(const LineList& list, const std::string& path) {
     const bool targetCreated = CheckTargetWritable(path);
     FileRemover createdTarget(targetCreated ? path : std::string());
 
-    std::string temporaryPath;
+    const std::string temporaryPath = path + TemporarySuffix;
     HANDLE handle = CreateTemporaryBeside(path, temporaryPath);
     FileRemover temporary(temporaryPath);
     {

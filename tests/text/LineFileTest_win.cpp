@@ -202,6 +202,141 @@ TEST_F(LineFileTest, FileHeldOpenElsewhereIsNotTouched) {
     }
 }
 
+// What a save killed midway leaves: the save's own file beside the target, under the one name
+// that every save of that target uses.
+struct LeftoverCase {
+    const char* name;
+    DWORD attributes;
+    bool folder;       // a folder of that name instead of a file
+    bool heldOpen;     // open elsewhere without sharing
+    bool targetThere;  // the target exists before the save
+    DWORD error;       // 0 when the save replaces the leftover
+};
+
+const LeftoverCase leftoverCases[] = {
+    {"plain, longer than the new content", FILE_ATTRIBUTE_NORMAL, false, false, true, 0},
+    {"beside a target not made yet", FILE_ATTRIBUTE_NORMAL, false, false, false, 0},
+    // Windows refuses to replace a hidden or system file with a plain one; Wine does not, so there
+    // these two show only that clearing the marks first does no harm.
+    {"hidden, as the target's mark is carried onto it before the move", FILE_ATTRIBUTE_HIDDEN,
+     false, false, true, 0},
+    {"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false, false, true, 0},
+    {"read-only", FILE_ATTRIBUTE_READONLY, false, false, true, ERROR_ACCESS_DENIED},
+    {"read-only and hidden", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, false, false, true,
+     ERROR_ACCESS_DENIED},
+    {"read-only, beside a target not made yet", FILE_ATTRIBUTE_READONLY, false, false, false,
+     ERROR_ACCESS_DENIED},
+    {"held open elsewhere", FILE_ATTRIBUTE_NORMAL, false, true, true, ERROR_SHARING_VIOLATION},
+    {"a folder", FILE_ATTRIBUTE_NORMAL, true, false, true, ERROR_ACCESS_DENIED},
+};
+
+TEST_F(LineFileTest, LeftoverOfAKilledSaveIsReplacedUnlessItIsProtected) {
+    const std::string path = folder / "unit.pas";
+    const std::string leftover = folder / "unit.pas.qm~tmp";
+    const std::string original = "unit Old;\r\n";
+    const std::string junk = "what a killed save wrote, longer than the new content\r\n";
+    for (const LeftoverCase& c : leftoverCases) {
+        if (c.targetThere) {
+            ASSERT_TRUE(WriteBytes(path, original)) << c.name;
+        }
+        if (c.folder) {
+            ASSERT_TRUE(CreateDirectoryA(leftover.c_str(), nullptr)) << c.name;
+        } else {
+            ASSERT_TRUE(WriteBytes(leftover, junk)) << c.name;
+        }
+        // The marks before the read-only one: Wine keeps no mark set on a read-only file.
+        const DWORD watched = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        ASSERT_TRUE(SetFileAttributesA(leftover.c_str(), c.attributes & ~FILE_ATTRIBUTE_READONLY))
+            << c.name;
+        ASSERT_TRUE(SetFileAttributesA(leftover.c_str(), c.attributes)) << c.name;
+        ASSERT_EQ(GetFileAttributesA(leftover.c_str()) & watched, c.attributes & watched)
+            << c.name << ": this file system does not keep the marks";
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        if (c.heldOpen) {
+            holder = CreateFileA(leftover.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(holder, INVALID_HANDLE_VALUE) << c.name;
+        }
+
+        const std::string failure =
+            FailureText<EFCreateError>([&] { SaveLines(LineList(Lines{"unit New;"}), path); });
+        if (c.error == 0) {
+            EXPECT_EQ(failure, "<no error>") << c.name;
+            EXPECT_EQ(ReadBytes(path), "unit New;\r\n") << c.name;
+            EXPECT_EQ(folder.Entries(), Lines{"unit.pas"}) << c.name;
+            EXPECT_EQ(GetFileAttributesA(path.c_str()) & watched, 0u)
+                << c.name << ": the target has its own marks, not the leftover's";
+        } else {
+            EXPECT_EQ(failure, CreateErrorText(path, c.error)) << c.name;
+            if (c.targetThere) {
+                EXPECT_EQ(ReadBytes(path), original) << c.name;
+                EXPECT_EQ(folder.Entries(), (Lines{"unit.pas", "unit.pas.qm~tmp"})) << c.name;
+            } else {
+                EXPECT_EQ(folder.Entries(), Lines{"unit.pas.qm~tmp"})
+                    << c.name << ": the target made to prove it writable must go again";
+            }
+        }
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+        if (c.error != 0 && !c.folder) {
+            EXPECT_EQ(ReadBytes(leftover), junk) << c.name << ": a refused leftover stays as it was";
+        }
+
+        SetFileAttributesA(leftover.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(leftover.c_str());
+        RemoveDirectoryA(leftover.c_str());
+        DeleteFileA(path.c_str());
+    }
+}
+
+// Starts save_child on the target, alone in its folder, and kills it as soon as its save has made
+// a file of its own there, whatever its name. True when it was killed midway: that file is there
+// and the target still holds what it held. False when the save got to its end first.
+bool KillASaveMidway(const std::string& folder, const std::string& name, int megabytes,
+                     const std::string& original) {
+    const std::string target = folder + name;
+    std::string commandLine = "\"" + ProgramBesideTests("save_child.exe") + "\" \"" + target +
+                              "\" " + std::to_string(megabytes);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        ADD_FAILURE() << "cannot start " << commandLine << ": error " << GetLastError();
+        return false;
+    }
+    // Waits for a condition, not for a time: the ceiling only ends a child that hangs.
+    const ULONGLONG ceiling = GetTickCount64() + 5 * 60 * 1000;
+    while (EntriesOf(folder).size() < 2 &&
+           WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT && GetTickCount64() < ceiling)
+        Sleep(1);
+    TerminateProcess(process.hProcess, 1);
+    const DWORD ended = WaitForSingleObject(process.hProcess, 5 * 60 * 1000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(ended, WAIT_OBJECT_0) << "the killed child did not end";
+    return EntriesOf(folder).size() >= 2 && ReadBytes(target) == original;
+}
+
+TEST_F(LineFileTest, SaveAfterAKilledSaveLeavesNothingBehind) {
+    const std::string path = folder / "unit.pas";
+    const std::string original = "unit Killed;\r\n";
+    bool killedMidway = false;
+    // A save that ends before the kill lands proves nothing; a larger one takes longer.
+    for (int megabytes = 32; megabytes <= 256 && !killedMidway; megabytes *= 2) {
+        ASSERT_TRUE(WriteBytes(path, original));
+        killedMidway = KillASaveMidway(folder.Path(), "unit.pas", megabytes, original);
+    }
+    if (!killedMidway)
+        GTEST_SKIP() << "every save of up to 256 MB ended before the child could be killed";
+    EXPECT_EQ(folder.Entries(), (Lines{"unit.pas", "unit.pas.qm~tmp"}))
+        << "what the killed save left";
+
+    SaveLines(LineList(Lines{"unit Saved;"}), path);
+    EXPECT_EQ(ReadBytes(path), "unit Saved;\r\n");
+    EXPECT_EQ(folder.Entries(), Lines{"unit.pas"});
+}
+
 TEST_F(LineFileTest, LockedRangeIsAReadErrorAndKeepsTheList) {
     const std::string path = folder / "ranged.pas";
     ASSERT_TRUE(WriteBytes(path, "unit Ranged;\r\n"));
