@@ -10,10 +10,12 @@ bool FileIsPresent(const std::string& path) {
     FindClose(search);
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return false;
-    // A time that MS-DOS cannot express (before 1980, after 2107) counts as no usable file.
+    // A time that MS-DOS cannot express (before 1980, after 2107) counts as no usable file, and so
+    // does one that cannot even be made local.
     FILETIME local;
+    if (!FileTimeToLocalFileTime(&found.ftLastWriteTime, &local))
+        return false;
     WORD dosDate = 0;
     WORD dosTime = 0;
-    FileTimeToLocalFileTime(&found.ftLastWriteTime, &local);
     return FileTimeToDosDateTime(&local, &dosDate, &dosTime) != 0;
 }

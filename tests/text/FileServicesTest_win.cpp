@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -55,6 +57,84 @@ TEST(FileIsPresent, OnlyFilesWithAnMsDosTimeCount) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileIsPresent(c.path), c.expected) << '"' << c.path << '"';
+}
+
+// Points this program's import of one system function at another until destroyed: the one way to
+// make a call fail that no file on this system makes fail. The code under test is linked into
+// this program, so its calls go through these slots.
+class ImportHook {
+  public:
+    ImportHook(const char* function, void* replacement) {
+        auto* const base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports =
+            nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+             library->Name != 0 && slot_ == nullptr; ++library) {
+            auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
+            auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
+            for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+                if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                    continue;
+                const auto* byName =
+                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+                if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0) {
+                    slot_ = reinterpret_cast<void**>(&slots->u1.Function);
+                    break;
+                }
+            }
+        }
+        if (slot_ != nullptr) {
+            original_ = *slot_;
+            Write(replacement);
+        }
+    }
+    ImportHook(const ImportHook&) = delete;
+    ImportHook& operator=(const ImportHook&) = delete;
+    ~ImportHook() {
+        if (slot_ != nullptr)
+            Write(original_);
+    }
+    bool Installed() const { return slot_ != nullptr; }
+
+  private:
+    void Write(void* target) {
+        DWORD protection = 0;
+        VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
+        *slot_ = target;
+        VirtualProtect(slot_, sizeof *slot_, protection, &protection);
+    }
+    void** slot_ = nullptr;
+    void* original_ = nullptr;
+};
+
+int failedLocalTimeCalls = 0;
+
+BOOL WINAPI FailingFileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local) {
+    ++failedLocalTimeCalls;
+    // What a failed call leaves in its output is not defined. A usable time here makes a caller
+    // that reads it anyway answer true.
+    *local = *utc;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+
+TEST(FileIsPresent, TimeThatCannotBeMadeLocalCountsAsNoFile) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.Created()) << folder.Path();
+    const std::string path = folder / "unit.pas";
+    ASSERT_TRUE(WriteBytes(path, "unit U;\r\n"));
+    ASSERT_TRUE(FileIsPresent(path));
+    {
+        ImportHook hook("FileTimeToLocalFileTime",
+                        reinterpret_cast<void*>(&FailingFileTimeToLocalFileTime));
+        ASSERT_TRUE(hook.Installed()) << "this program imports no FileTimeToLocalFileTime";
+        failedLocalTimeCalls = 0;
+        EXPECT_FALSE(FileIsPresent(path));
+        EXPECT_EQ(failedLocalTimeCalls, 1) << "the failing conversion was not the one called";
+    }
+    EXPECT_TRUE(FileIsPresent(path)) << "once the system's conversion is back";
 }
 
 // The raw text the system gives, to check the trimmed one against.
