@@ -1,8 +1,11 @@
-// Splitting bytes into lines and writing them back.
+// Splitting bytes into lines and writing them back; then changes of the list, driven by the same
+// bytes, against a plain vector of strings.
 #include "text/LineFormat.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 static void Check(bool ok, const char* what) {
     if (!ok) {
@@ -34,5 +37,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (canonical)
         Check(saved == kept, "a file in CR LF form changed on a round trip");
+
+    // Each three bytes are one change; texts may hold CR, LF and NUL.
+    std::vector<std::string> model = lines.Lines();
+    LineList edited = lines;
+    for (size_t i = 0; i + 3 <= size && i < 3 * 64; i += 3) {
+        const int count = static_cast<int>(model.size());
+        const uint8_t a = data[i + 1];
+        const uint8_t b = data[i + 2];
+        const std::string text(b % 8, static_cast<char>(a));
+        switch (data[i] % 4) {
+        case 0:
+            if (count > 0) {
+                edited.SetLine(a % count, text);
+                model[static_cast<size_t>(a % count)] = text;
+            }
+            break;
+        case 1:
+            if (count > 0) {
+                const int index = a % count;
+                const int run = b % (count - index + 1);
+                edited.DeleteLines(index, run);
+                model.erase(model.begin() + index, model.begin() + index + run);
+            }
+            break;
+        case 2:
+            edited.AppendLine(text);
+            model.push_back(text);
+            break;
+        default:
+            if (model.size() < 4096) {
+                edited.AppendLines(edited);
+                const std::vector<std::string> copy = model;
+                model.insert(model.end(), copy.begin(), copy.end());
+            }
+            break;
+        }
+    }
+    Check(edited.Lines() == model, "changed lines differ from the vector's");
+    std::string expected;
+    for (const std::string& line : model)
+        expected += line + "\r\n";
+    Check(FormatLines(edited) == expected, "the changed list saves other bytes");
     return 0;
 }
