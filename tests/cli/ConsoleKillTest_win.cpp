@@ -1,6 +1,7 @@
-// quillmend-cli.exe killed at varied moments of an apply on a large source, as a deployment
+// quillmend-cli.exe during an apply on a large source. Killed at varied moments, as a deployment
 // agent's time-out or a power cut ends it: afterwards the source holds either its old bytes or the
-// complete new ones, never anything between, and a later apply completes the job.
+// complete new ones, never anything between, and a later apply completes the job. Held midway
+// while the compiler is deleted: it cannot start the compiler, and puts the source back.
 
 #include "cli/ConsoleRun_win.h"
 #include "fixtures/Fixtures.h"
@@ -147,5 +148,54 @@ INSTANTIATE_TEST_SUITE_P(Moments, ConsoleKill, testing::ValuesIn(Moments),
                          [](const testing::TestParamInfo<Moment>& info) {
                              return std::string(info.param.name);
                          });
+
+// The compiler found by the lookup and deleted before its start: the program is held while its
+// save is under way, dcc32.exe goes, and the program is let go on.
+TEST(ConsoleHeldMidway, CompilerDeletedDuringTheSaveIsExitCode6AndTheSourcePutBack) {
+    const std::string old = OldSource();
+    // Seeing the save under way and holding the program are two steps; should the save end
+    // between them, the run is of no use here and is made again on a fresh installation.
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        ConsoleSetup setup;
+        ASSERT_TRUE(setup.install.Ok());
+        ASSERT_TRUE(WriteBytes(setup.install.SourceFile(), old));
+        setup.install.PointRegistryHere();
+        const ChildProcess::Start start = setup.StartOf("\"" + setup.Cli() + "\" apply");
+        const auto saving = [&] { return EntriesOf(setup.VclFolder()).size() > 1; };
+
+        ChildProcess child(start);
+        ASSERT_EQ(child.Failure(), "");
+        bool deleted = false;
+        if (WaitWhileRunning(child, saving) && child.Pause()) {
+            // The save's file still there: the program has not got as far as the compiler.
+            if (saving())
+                deleted = DeleteFileA(setup.install.CompilerFile().c_str()) != 0;
+            child.Resume();
+        }
+        ASSERT_TRUE(child.WaitForEnd() && child.WaitForJobEmpty());
+        if (!deleted)
+            continue;
+
+        const std::string source = setup.install.SourceFile();
+        EXPECT_EQ(child.ExitCode(), 6u);
+        EXPECT_EQ(ReadBytes(start.outPath),
+                  "WinHelpViewer.pas patched...\r\nput back: " + source +
+                      " holds its earlier bytes again\r\nunchanged: the compiler failed, the "
+                      "source was put back\r\n");
+        const std::string err = ReadBytes(start.errPath);
+        EXPECT_NE(err.find("The compiler failed; " + source + " is put back as it was."),
+                  std::string::npos)
+            << err;
+        const std::string bytes = ReadBytes(source);
+        EXPECT_TRUE(bytes == old) << Difference(bytes, old, NewSource());
+        EXPECT_FALSE(Exists(setup.install.CompilerLog()));
+        EXPECT_EQ(EntriesOf(setup.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
+        EXPECT_EQ(EntriesOf(setup.TempFolderOfRun()), std::vector<std::string>{});
+        EXPECT_EQ(EntriesOf(setup.CurrentFolder()), std::vector<std::string>{});
+        RecordProperty("attempts", attempt);
+        return;
+    }
+    GTEST_SKIP() << "in five runs the save ended before the program could be held during it";
+}
 
 } // namespace

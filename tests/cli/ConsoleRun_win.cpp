@@ -81,8 +81,8 @@ ChildProcess::ChildProcess(const Start& start) {
             process_ = started.hProcess;
             if (!AssignProcessToJobObject(job_, process_))
                 failure_ = Failed("cannot put " + commandLine + " into a job");
-            ResumeThread(started.hThread);
-            CloseHandle(started.hThread);
+            thread_ = started.hThread;
+            ResumeThread(thread_);
         }
     }
     if (out != INVALID_HANDLE_VALUE)
@@ -96,6 +96,8 @@ ChildProcess::~ChildProcess() {
         TerminateJobObject(job_, 99);
         WaitForJobEmpty();
     }
+    if (thread_)
+        CloseHandle(thread_);
     if (process_)
         CloseHandle(process_);
     if (job_)
@@ -137,6 +139,15 @@ void ChildProcess::Kill() const {
         TerminateProcess(process_, 99);
         WaitForSingleObject(process_, WaitCeilingMs);
     }
+}
+
+bool ChildProcess::Pause() const {
+    return thread_ && SuspendThread(thread_) != static_cast<DWORD>(-1);
+}
+
+void ChildProcess::Resume() const {
+    if (thread_)
+        ResumeThread(thread_);
 }
 
 std::string LastLine(const std::string& text) {

@@ -49,10 +49,15 @@ class ChildProcess {
     // Ends the program at once, as a deployment agent's time-out or a power cut would; what it
     // started runs on.
     void Kill() const;
+    // Holds the program's first thread where it is, and lets it go on; for a program that does
+    // its work on that one thread, the test can then change the machine at a moment of its choice.
+    bool Pause() const;
+    void Resume() const;
 
   private:
     HANDLE job_ = nullptr;
     HANDLE process_ = nullptr;
+    HANDLE thread_ = nullptr;
     std::string failure_;
 };
 
