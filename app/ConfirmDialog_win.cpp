@@ -1,6 +1,7 @@
 #include "app/ConfirmDialog_win.h"
 #include "app/DisplayText.h"
 #include "app/Layout.h"
+#include "app/WideText_win.h"
 #include <algorithm>
 #include <cstddef>
 
@@ -93,8 +94,9 @@ INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_INITDIALOG: {
         auto* state = reinterpret_cast<PromptState*>(lParam);
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-        // Set here rather than in the template, whose strings are UTF-16: the caption stays 8-bit.
-        SetWindowTextA(dialog, ConfirmCaption);
+        // "Best\xE4tigen" is Windows-1252 whatever the system's code page: shown wide, converted
+        // from that code page.
+        SetWindowTextW(dialog, WideFromFixed(ConfirmCaption).c_str());
         HFONT font = state->font;
         HWND icon = AddChild(dialog, "STATIC", "", SS_ICON, ConfirmIconId, font);
         SendMessageA(icon, STM_SETICON, (WPARAM)LoadIconA(nullptr, (LPCSTR)IDI_QUESTION), 0);

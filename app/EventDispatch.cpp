@@ -11,7 +11,11 @@ void DispatchEvent(const ErrorDisplay& reportError, const std::function<void()>&
         return;
     } catch (const EFCreateError& error) {
         escaped.message = error.Message();
+        escaped.parts = error.Parts();
         escaped.createErrorCode = error.SystemCode();
+    } catch (const QuillmendError& error) {
+        escaped.message = error.Message();
+        escaped.parts = error.Parts();
     } catch (const std::bad_alloc&) {
         // what() of bad_alloc is the library's English name, not a text for the user.
         escaped.message = OutOfMemoryText;
@@ -20,5 +24,7 @@ void DispatchEvent(const ErrorDisplay& reportError, const std::function<void()>&
     } catch (...) {
         escaped.message = UnknownErrorText;
     }
+    if (escaped.parts.empty())
+        escaped.parts = {{escaped.message, true}};
     reportError(escaped);
 }

@@ -4,6 +4,7 @@
 #include "app/ErrorText.h"
 #include "app/EventDispatch.h"
 #include "app/ResourceIds.h"
+#include "app/WideText_win.h"
 
 #include <utility>
 
@@ -258,7 +259,7 @@ void MainWindow::ClickPatch() {
 void MainWindow::Dispatch(const std::function<void()>& handler) {
     DispatchEvent(
         [this](const EscapedError& error) {
-            ReportError(error.message);
+            ReportError(error.parts);
             if (afterError_)
                 afterError_(error);
         },
@@ -443,11 +444,18 @@ void MainWindow::PumpMessages() {
 }
 
 void MainWindow::ReportError(const std::string& message) {
+    ReportError(std::vector<MessagePart>{{message, true}});
+}
+
+void MainWindow::ReportError(const std::vector<MessagePart>& message) {
     if (HWND capture = GetCapture()) {
         SendMessageA(capture, WM_CANCELMODE, 0, 0);
         ReleaseCapture();
     }
     HWND owner = OwnerWindow();
-    MessageBoxA(owner, ErrorDisplayText(message).c_str(), ApplicationTitle,
+    // Wide, each piece from its own code page: the German texts are Windows-1252, which a system
+    // of another code page would show wrongly through the ANSI call.
+    MessageBoxW(owner, WideText(ErrorDisplayParts(message)).c_str(),
+                WideFromFixed(ApplicationTitle).c_str(),
                 MB_OK | MB_ICONERROR | (owner ? 0 : MB_TASKMODAL));
 }

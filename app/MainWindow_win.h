@@ -60,6 +60,8 @@ class MainWindow : public InstallView, public PatchView {
     // The system message box, OK only, no icon, owned by the active window.
     void ShowErrorBox(const std::string& text, const std::string& caption);
     // The default display of an error that escaped a handler: title as caption, stop icon.
+    void ReportError(const std::vector<MessagePart>& message);
+    // A message that is one fixed text of the program's own.
     void ReportError(const std::string& message);
     // Runs a handler of this window inside the event dispatch, errors going to ReportError.
     void Dispatch(const std::function<void()>& handler);

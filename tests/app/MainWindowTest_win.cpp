@@ -403,19 +403,26 @@ TEST_F(MainWindowTest, AnErrorEscapingTheClickHandlerIsShownAndTheWindowCarriesO
         throw EFOpenError("C:\\x\\WinHelpViewer.pas", "Das System kann die Datei nicht finden");
     };
     std::string shown;
-    bool icon = false;
+    std::wstring shownWide;
+    SystemIcon icon = SystemIcon::None;
     BoxAnswerer answer(ApplicationTitle, [&](HWND box) {
         shown = BoxText(box);
-        icon = BoxHasIcon(box);
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t text[512] = {};
+            if (GetWindowTextW(child, text, 512) > 0 && wcsstr(text, L"Datei"))
+                shownWide = text;
+        }
+        icon = BoxIcon(box);
         PostMessageA(box, WM_COMMAND, IDOK, 0);
     });
     SendMessageA(Control(IdBitBtn1), BM_CLICK, 0, 0);
     ASSERT_NE(answer.Join(), nullptr) << "no box captioned \"" << ApplicationTitle << "\"";
-    EXPECT_EQ(shown, ErrorDisplayText(EFOpenError("C:\\x\\WinHelpViewer.pas",
-                                                  "Das System kann die Datei nicht finden")
-                                          .Message()));
-    EXPECT_EQ(shown.back(), '.');
-    EXPECT_TRUE(icon) << "the error display shows the stop icon";
+    EXPECT_EQ(shown, "Datei C:\\x\\WinHelpViewer.pas kann nicht ge\xF6"
+                     "ffnet werden. Das System kann die Datei nicht finden.");
+    EXPECT_TRUE(shownWide == L"Datei C:\\x\\WinHelpViewer.pas kann nicht ge\u00F6ffnet werden. Das "
+                             L"System kann die Datei nicht finden.")
+        << "read wide, the o-umlaut is U+00F6";
+    EXPECT_EQ(icon, SystemIcon::Stop) << "the error display shows the stop icon";
     EXPECT_EQ(TextOf(Control(IdLabel1)), "before the failure") << "not undone";
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_TRUE(IsWindowEnabled(form.Handle()));
