@@ -79,10 +79,14 @@ ChildProcess::ChildProcess(const Start& start) {
             failure_ = Failed("cannot start " + commandLine);
         } else {
             process_ = started.hProcess;
-            if (!AssignProcessToJobObject(job_, process_))
-                failure_ = Failed("cannot put " + commandLine + " into a job");
             thread_ = started.hThread;
-            ResumeThread(thread_);
+            // Outside the job, what it starts could not be waited for: it never runs.
+            if (!AssignProcessToJobObject(job_, process_)) {
+                failure_ = Failed("cannot put " + commandLine + " into a job");
+                TerminateProcess(process_, 99);
+            } else {
+                ResumeThread(thread_);
+            }
         }
     }
     if (out != INVALID_HANDLE_VALUE)
@@ -92,7 +96,9 @@ ChildProcess::ChildProcess(const Start& start) {
 }
 
 ChildProcess::~ChildProcess() {
-    if (job_ && !WaitForJobEmpty()) {
+    // Only a test that stopped early leaves something running here; nothing of it may outlive
+    // the installation it works on.
+    if (job_) {
         TerminateJobObject(job_, 99);
         WaitForJobEmpty();
     }
