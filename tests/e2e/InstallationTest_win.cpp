@@ -34,6 +34,9 @@ TEST(Installation, ShowsTheMarksStatusAndButtonForWhatIsThere) {
         install.PointRegistryHere();
         ProgramDriver program(install.Program(), install.WorkFolder());
         ASSERT_TRUE(program.WaitForMainWindow()) << c.name << ": " << program.Error();
+        // Settled, the start-up is over: a box not up now never comes.
+        program.Settle();
+        EXPECT_EQ(program.WaitForWindow(QuillmendTitle, 0), nullptr) << c.name << ": error display";
         EXPECT_EQ(program.Entries(), c.entries) << c.name;
         EXPECT_EQ(program.Status(), c.status) << c.name;
         EXPECT_EQ(program.PatchEnabled(), c.enabled) << c.name;

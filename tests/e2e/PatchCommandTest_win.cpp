@@ -6,10 +6,6 @@ namespace {
 
 const char* PromptCaption = "Best\xE4tigen";
 
-std::string PatchedSample() {
-    return PatchedBytes(SampleUnitBytes());
-}
-
 // The pane's text as the stand-in prints it for this source, first line mapped from OEM.
 std::string ExpectedOutput(const SampleInstallation& install, const std::string& sourceBytes) {
     std::string text = ShownTitle() + "\r\n";
@@ -36,6 +32,7 @@ TEST(PatchCommandE2E, TwoClicksPatchThenRemoveOnYes) {
                                   "\" -Q -H -n" + r.install.Root() + "lib\\",
                               vclFolder));
     EXPECT_EQ(r.program.Output(), ExpectedOutput(r.install, patched));
+    r.ExpectNoBox(QuillmendTitle, "first click");
 
     r.program.ClickPatch();
     HWND prompt = r.program.WaitForWindow(PromptCaption);
@@ -47,11 +44,12 @@ TEST(PatchCommandE2E, TwoClicksPatchThenRemoveOnYes) {
     PostMessageA(prompt, WM_COMMAND, IDYES, 0);
     ASSERT_TRUE(r.program.WaitUntil(
         [&] { return CompilerRuns(r.install) == 2 && !r.program.Output().empty(); }));
-    const std::string original = SampleUnitBytes();
-    EXPECT_EQ(ReadBytes(r.install.SourceFile()), original);
+    const std::string removed = RemovedSample();
+    EXPECT_EQ(ReadBytes(r.install.SourceFile()), removed);
     EXPECT_EQ(r.program.Status(), "patch removed from WinHelpViewer.pas...");
-    EXPECT_EQ(ReadBytes(r.install.UnitFile()),
-              StandinUnitContent(r.install.SourceFile(), original));
+    EXPECT_EQ(ReadBytes(r.install.UnitFile()), StandinUnitContent(r.install.SourceFile(), removed));
+    EXPECT_EQ(r.program.Output(), ExpectedOutput(r.install, removed));
+    r.ExpectNoBox(QuillmendTitle, "second click");
     EXPECT_EQ(r.program.Close(), 0u);
 }
 
@@ -106,6 +104,7 @@ TEST(PatchCommandE2E, ReadOnlySourceShowsTheCreateErrorAndStaysUnpatched) {
         "Datei \"" + r.install.SourceFile() + "\" kann nicht erstellt werden. ";
     EXPECT_EQ(text.substr(0, start.size()), start) << text;
     EXPECT_EQ(text.back(), '.') << text;
+    EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ProgramDriver::WaitGone(box));

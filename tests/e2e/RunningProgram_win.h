@@ -1,10 +1,9 @@
 #pragma once
 // The real program started on a sample installation of its own, and what the end-to-end and fault
-// tests read back: the compiler's runs, the bytes a patch writes, what is left in the folders.
+// tests read back: the compiler's runs, the bytes a patch must write, what is left in the folders.
 
 #include "tools/harness/SampleInstallation_win.h"
-#include "patch/PatchSite.h"
-#include "text/LineFormat.h"
+#include "fixtures/Fixtures.h"
 #include "tools/drive/ProgramDriver_win.h"
 #include "tools/standin-compiler/StandinRules.h"
 
@@ -13,11 +12,13 @@
 #include <string>
 #include <vector>
 
-// The bytes the save writes for a source that the click patches.
-inline std::string PatchedBytes(const std::string& source) {
-    LineList lines = ParseLines(source);
-    ApplyPatch(lines, LocatePatchSite(lines));
-    return FormatLines(lines);
+// The sample unit as a click that applies the change leaves it, and as a second click that
+// removes the change leaves it: checked in by hand, byte for byte (tests/fixtures/).
+inline std::string PatchedSample() {
+    return FixtureBytes("WinHelpViewer.patched.pas");
+}
+inline std::string RemovedSample() {
+    return FixtureBytes("WinHelpViewer.removed.pas");
 }
 
 inline int CompilerRuns(const SampleInstallation& install) {
@@ -73,16 +74,23 @@ struct RunningProgram {
         EXPECT_EQ(EntriesOf(VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"}) << context;
         EXPECT_FALSE(Exists(install.WorkFolder() + "Test.tmp")) << context;
     }
-    // Closes the box that the click brought up and returns its text, "" when none came.
-    std::string AnswerBox(const std::string& caption) {
-        HWND box = program.WaitForWindow(caption);
+    // Closes the error display that the click brought up and returns its text, "" when none came.
+    std::string AnswerErrorDisplay() {
+        HWND box = program.WaitForWindow(QuillmendTitle);
         if (!box)
             return "";
         const std::string text = ProgramDriver::DialogText(box);
+        EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box)) << "error display " << text;
         PostMessageA(box, WM_COMMAND, IDOK, 0);
-        EXPECT_TRUE(ProgramDriver::WaitGone(box)) << caption;
+        EXPECT_TRUE(ProgramDriver::WaitGone(box)) << "error display " << text;
         program.Settle();
         return text;
+    }
+    // Once the program has handled everything it was sent, no box with this caption is up. Looked
+    // at once: after the settle there is nothing left that could still bring one up.
+    void ExpectNoBox(const std::string& caption, const std::string& context) {
+        program.Settle();
+        EXPECT_EQ(program.WaitForWindow(caption, 0), nullptr) << context << ": a box " << caption;
     }
     // The program still answers and ends normally when closed.
     void ExpectStillRunningAndClose(const std::string& context) {

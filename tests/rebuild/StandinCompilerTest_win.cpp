@@ -3,6 +3,8 @@
 #include "rebuild/RunCaptured.h"
 
 #include "RebuildTestFiles_win.h"
+#include "text/Errors.h"
+#include "tools/harness/WindowSearch_win.h"
 #include "tools/standin-compiler/StandinRules.h"
 
 #include <gtest/gtest.h>
@@ -93,19 +95,28 @@ TEST_F(StandinCompilerTest, WritesTheUnitFromTheSourceAsItStoodAndLogsItsCommand
         const std::string unitSwitch =
             "-n" + (c.quoted ? Quoted(lib_.substr(0, lib_.size() - 1)) : lib_);
         std::string expectedLog;
-        for (const std::string& source : {std::string(SampleSource), std::string("unit x;\r\n")}) {
-            ASSERT_TRUE(WriteBytes(source_, source));
+        // The line counts, sizes and FNV-1a fingerprints worked out apart from the stand-in.
+        struct {
+            std::string bytes;
+            const char* lines;
+            const char* size;
+            const char* fingerprint;
+        } sources[] = {
+            {SampleSource, "15", "220", "219b727aa9f7ad4c"},
+            {"unit x;\r\n", "1", "9", "381b545ba16e62a3"},
+        };
+        for (const auto& source : sources) {
+            ASSERT_TRUE(WriteBytes(source_, source.bytes));
             LineList output;
             EXPECT_TRUE(Run(Parameters(unitSwitch), output)) << c.name;
             Lines expected = {Title, "Source: " + source_,
-                              "WinHelpViewer.pas(" + std::to_string(CountLines(source)) + ")",
-                              std::to_string(CountLines(source)) +
-                                  " lines read, stand-in unit written: " + lib_ +
-                                  "WinHelpViewer.dcu"};
+                              "WinHelpViewer.pas(" + std::string(source.lines) + ")",
+                              std::string(source.lines) + " lines read, stand-in unit written: " +
+                                  lib_ + "WinHelpViewer.dcu"};
             EXPECT_EQ(expected, output.Lines()) << c.name;
             EXPECT_EQ("Quillmend stand-in unit (not a compiled unit)\r\nsource=" + source_ +
-                          "\r\nfnv1a64=" + Hex64(Fnv1a64(source)) +
-                          "\r\nsize=" + std::to_string(source.size()) + "\r\n",
+                          "\r\nfnv1a64=" + source.fingerprint + "\r\nsize=" + source.size +
+                          "\r\n",
                       ReadBytes(lib_ + "WinHelpViewer.dcu"))
                 << c.name;
             expectedLog +=
@@ -136,13 +147,13 @@ TEST_F(StandinCompilerTest, SettingsChangeWhatItPrintsAndHowItEnds) {
         EnvironmentGuard environment("QUILLMEND_STANDIN", c.settings);
         LineList output;
         EXPECT_EQ(c.result, Run(Parameters("-n" + lib_), output)) << c.settings;
-        Lines first(output.Lines().begin(),
-                    output.Lines().begin() + std::min(output.Lines().size(), c.firstLines.size()));
+        const Lines all = output.Lines();
+        const Lines first(all.begin(), all.begin() + std::min(all.size(), c.firstLines.size()));
         EXPECT_EQ(c.firstLines, first) << c.settings;
-        EXPECT_EQ(c.lineCount, output.Lines().size()) << c.settings;
+        EXPECT_EQ(c.lineCount, all.size()) << c.settings;
         // Whatever it prints, the unit is written.
         EXPECT_NE(std::string::npos,
-                  ReadBytes(lib_ + "WinHelpViewer.dcu").find(Hex64(Fnv1a64(SampleSource))))
+                  ReadBytes(lib_ + "WinHelpViewer.dcu").find("fnv1a64=219b727aa9f7ad4c"))
             << c.settings;
         DeleteFileA((lib_ + "WinHelpViewer.dcu").c_str());
     }
@@ -187,6 +198,45 @@ TEST_F(StandinCompilerTest, BigOutputArrivesWhole) {
     EXPECT_EQ(Title, output.Lines().front());
     EXPECT_EQ(0u, output.Lines().back().find("stand-in output line ")) << output.Lines().back();
     EXPECT_FALSE(Exists(folder_ / "Test.tmp"));
+}
+
+// With hold set, a second process keeps the stand-in's standard output open after the stand-in
+// has ended, until the event is set: the runner's read-back of the capture file is refused.
+TEST_F(StandinCompilerTest, HoldKeepsTheCaptureOpenPastItsEndUntilReleased) {
+    const std::string holdEvent = "QuillmendStandinHold-" + std::to_string(GetCurrentProcessId());
+    struct Release {
+        HANDLE event;
+        ~Release() {
+            if (event) {
+                SetEvent(event);
+                CloseHandle(event);
+            }
+        }
+    } release{CreateEventA(nullptr, TRUE, FALSE, holdEvent.c_str())};
+    ASSERT_NE(release.event, nullptr) << "CreateEventA: error " << GetLastError();
+    const std::string capture = folder_ / "Test.tmp";
+    {
+        EnvironmentGuard environment("QUILLMEND_STANDIN", "hold=" + holdEvent);
+        LineList output;
+        try {
+            Run(Parameters("-n" + lib_), output);
+            ADD_FAILURE() << "the capture file was read back although it was held";
+        } catch (const EFOpenError& e) {
+            const std::string start = "Datei " + capture + " kann nicht ge\xF6"
+                                                            "ffnet werden. ";
+            EXPECT_EQ(start, e.Message().substr(0, start.size())) << e.Message();
+        }
+        EXPECT_TRUE(output.Lines().empty());
+    }
+    // The unit was written before the stand-in ended.
+    EXPECT_NE(std::string::npos,
+              ReadBytes(lib_ + "WinHelpViewer.dcu").find("fnv1a64=219b727aa9f7ad4c"));
+    EXPECT_TRUE(Exists(capture)) << "the held capture file could not stay";
+
+    SetEvent(release.event);
+    EXPECT_TRUE(WaitFor([&] {
+        return DeleteFileA(capture.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    })) << "the holder never let go of " << capture;
 }
 
 TEST_F(StandinCompilerTest, UnquotedFolderWithBlankIsRefused) {

@@ -50,9 +50,13 @@ TEST(BadRegistryValue, EachWrongTypeIsReportedOrReadAsEmpty) {
             HWND box = program.WaitForWindow(QuillmendTitle);
             ASSERT_NE(box, nullptr) << c.name << ": no error display";
             EXPECT_EQ(ProgramDriver::DialogText(box), c.error) << c.name;
+            EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box)) << c.name;
             PostMessageA(box, WM_COMMAND, IDOK, 0);
         }
         ASSERT_TRUE(program.WaitForMainWindow()) << c.name << ": " << program.Error();
+        // Settled, the start-up is over: a box not up now never comes.
+        program.Settle();
+        EXPECT_EQ(program.WaitForWindow(QuillmendTitle, 0), nullptr) << c.name << ": an error display left up";
         EXPECT_EQ(program.Entries(), c.entries) << c.name;
         EXPECT_EQ(program.Status(), c.status) << c.name;
         EXPECT_EQ(program.PatchEnabled(), c.enabled) << c.name;
@@ -106,9 +110,9 @@ TEST(BadSource, UnrecognisedContentIsNeverWritten) {
         RunningProgram r(c.bytes);
         ASSERT_TRUE(r.Ready()) << c.name << ": " << r.program.Error();
         r.program.ClickPatch();
-        EXPECT_TRUE(r.program.WaitUntil(
-            [&] { return r.program.Status() == "Version not confirmed!"; }, 120000))
+        EXPECT_TRUE(r.program.WaitUntil([&] { return r.program.Status() == "Version not confirmed!"; }))
             << c.name << ": status " << r.program.Status();
+        r.ExpectNoBox(QuillmendTitle, c.name);
         EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == c.bytes) << c.name;
         EXPECT_EQ(r.program.Output(), "") << c.name;
         EXPECT_EQ(CompilerRuns(r.install), 0) << c.name;
@@ -119,27 +123,14 @@ TEST(BadSource, UnrecognisedContentIsNeverWritten) {
 
 TEST(BadSource, MixedLineBreaksComeBackAsCrLfWithThePatch) {
     // The sample with its breaks varied line by line: CR LF, LF, a lone CR.
-    const std::string crlf = SampleUnitBytes();
-    std::string mixed;
-    int line = 0;
-    for (size_t i = 0; i < crlf.size(); ++i) {
-        if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n') {
-            mixed += line % 3 == 0 ? "\r\n" : line % 3 == 1 ? "\n" : "\r";
-            ++line;
-            ++i;
-        } else {
-            mixed += crlf[i];
-        }
-    }
-    ASSERT_GT(line, 10) << "the sample has too few lines to mix";
-    RunningProgram r(mixed);
+    RunningProgram r(FixtureBytes("WinHelpViewer.mixed-breaks.pas"));
     ASSERT_TRUE(r.Ready()) << r.program.Error();
-    r.program.ClickPatch();
-    ASSERT_TRUE(r.program.WaitUntil(
-        [&] { return CompilerRuns(r.install) == 1 && !r.program.Output().empty(); }));
+    ASSERT_TRUE(r.ClickAndWaitForCompiler(0));
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
+    // Every line comes back with CR LF: the mixed source patched reads as the sample patched.
     const std::string saved = ReadBytes(r.install.SourceFile());
-    EXPECT_TRUE(saved == PatchedBytes(crlf)) << "saved " << saved.size() << " bytes";
+    EXPECT_TRUE(saved == PatchedSample()) << "saved " << saved.size() << " bytes:\n" << saved;
+    r.ExpectNoBox(QuillmendTitle, "mixed breaks");
     r.ExpectNothingLeftBehind("mixed breaks");
     r.ExpectStillRunningAndClose("mixed breaks");
 }

@@ -86,7 +86,7 @@ TEST(Faults, SourceOpenElsewhereOrGoneIsAnOpenErrorAndChangesNothing) {
         ASSERT_TRUE(c.deleteIt || held != INVALID_HANDLE_VALUE) << c.name;
 
         r.program.ClickPatch();
-        const std::string text = r.AnswerBox(Title);
+        const std::string text = r.AnswerErrorDisplay();
         const std::string start = "Datei " + r.install.SourceFile() +
                                   " kann nicht ge\xF6"
                                   "ffnet werden. ";
@@ -109,14 +109,14 @@ TEST(Faults, SourceOpenElsewhereOrGoneIsAnOpenErrorAndChangesNothing) {
                 return CompilerRuns(r.install) == 1 && !r.program.Output().empty();
             })) << c.name
                 << ": second click";
-            EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == PatchedBytes(SampleUnitBytes()))
+            EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == PatchedSample())
                 << c.name;
         }
         r.ExpectStillRunningAndClose(c.name);
     }
 }
 
-TEST(Faults, UnwritableCurrentFolderReportsTheCaptureFileAfterTheSave) {
+TEST(Faults, UnwritableCurrentFolderReportsTheCaptureFileBeforeTheSave) {
     // The build's bin folder belongs to another user than the one the tests run as under Wine.
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -141,18 +141,107 @@ TEST(Faults, UnwritableCurrentFolderReportsTheCaptureFileAfterTheSave) {
     ASSERT_NE(box, nullptr) << "no error display";
     const std::string text = ProgramDriver::DialogText(box);
     EXPECT_NE(text.find(folder + "Test.tmp"), std::string::npos) << "error display: " << text;
+    EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ProgramDriver::WaitGone(box));
     program.Settle();
     EXPECT_EQ(program.Status(), "WinHelpViewer.pas patched...");
     EXPECT_EQ(program.Output(), "");
-    // The save came first and is complete; the compiler never ran without a capture file.
-    EXPECT_TRUE(ReadBytes(install.SourceFile()) == PatchedBytes(SampleUnitBytes()));
+    // The capture file is tried before the save, so no source is left patched without a rebuilt
+    // unit; the compiler never ran without a capture file.
+    EXPECT_TRUE(ReadBytes(install.SourceFile()) == SampleUnitBytes());
     EXPECT_EQ(CompilerRuns(install), 0);
     EXPECT_FALSE(Exists(folder + "Test.tmp"));
     EXPECT_EQ(EntriesOf(install.Root() + "source\\Win32\\vcl\\"),
               std::vector<std::string>{"WinHelpViewer.pas"});
     EXPECT_EQ(program.Close(), 0u);
+}
+
+// The system's text for an error code, without the closing period and line break.
+std::string SystemText(DWORD code) {
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string result = text ? text : "";
+    LocalFree(text);
+    while (!result.empty() && (result.back() == '\r' || result.back() == '\n' ||
+                               result.back() == ' ' || result.back() == '.'))
+        result.pop_back();
+    return result;
+}
+
+// True once nobody holds the file open any more (or it is gone).
+bool NoOneHolds(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    CloseHandle(file);
+    return true;
+}
+
+// The compiler leaves a process behind that still holds its standard output, so the capture file
+// cannot be read back after the compiler has ended: the save stands, the pane stays empty and the
+// open error is shown. Once that process lets go, the next click works as usual.
+TEST(Faults, CaptureHeldPastTheCompilersEndIsAnOpenErrorAfterTheSave) {
+    // The stand-in's holder waits for this event; it is set on every way out of the test.
+    const std::string holdEvent = "QuillmendHoldOutput-" + std::to_string(GetCurrentProcessId());
+    struct Release {
+        HANDLE event;
+        ~Release() {
+            if (event) {
+                SetEvent(event);
+                CloseHandle(event);
+            }
+        }
+    } release{CreateEventA(nullptr, TRUE, FALSE, holdEvent.c_str())};
+    ASSERT_NE(release.event, nullptr) << "CreateEventA: error " << GetLastError();
+
+    RunningProgram r(SampleUnitBytes(), "hold=" + holdEvent);
+    ASSERT_TRUE(r.Ready()) << r.program.Error();
+    const std::string capture = r.install.WorkFolder() + "Test.tmp";
+    r.program.ClickPatch();
+    HWND box = r.program.WaitForWindow(Title);
+    ASSERT_NE(box, nullptr) << "no error display";
+    const std::string text = ProgramDriver::DialogText(box);
+    const std::string start = "Datei " + capture +
+                              " kann nicht ge\xF6"
+                              "ffnet werden. ";
+    EXPECT_EQ(text.substr(0, start.size()), start) << text;
+    const std::string sharing = SystemText(ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(text.substr(start.size(), sharing.size()), sharing) << text;
+    EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
+    EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(ProgramDriver::WaitGone(box));
+    r.program.Settle();
+    EXPECT_EQ(r.program.Output(), "");
+    EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
+    EXPECT_EQ(CompilerRuns(r.install), 1);
+    EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == PatchedSample());
+    EXPECT_EQ(ReadBytes(r.install.UnitFile()),
+              StandinUnitContent(r.install.SourceFile(), PatchedSample()));
+
+    // The capture file outlives the run while it is held; the next run takes it over and removes
+    // it.
+    SetEvent(release.event);
+    ASSERT_TRUE(r.program.WaitUntil([&] { return NoOneHolds(capture); }))
+        << "the stand-in's holder never let go of " << capture;
+    r.install.SetCompilerSettings("");
+    r.program.ClickPatch();
+    HWND prompt = r.program.WaitForWindow("Best\xE4tigen");
+    ASSERT_NE(prompt, nullptr) << "no prompt on the second click";
+    PostMessageA(prompt, WM_COMMAND, IDYES, 0);
+    ASSERT_TRUE(r.program.WaitUntil([&] {
+        return CompilerRuns(r.install) == 2 && !r.program.Output().empty() && !Exists(capture);
+    })) << "the second click's output never showed";
+    EXPECT_EQ(r.program.Status(), "patch removed from WinHelpViewer.pas...");
+    EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == RemovedSample());
+    EXPECT_EQ(r.program.Output().substr(0, r.program.Output().find("\r\n")), ShownTitle());
+    r.ExpectNoBox(Title, "second click");
+    r.ExpectNothingLeftBehind("second click");
+    r.ExpectStillRunningAndClose("second click");
 }
 
 TEST(Faults, CompilerOutcomesShowItsOutputAndLeaveThePatchedSource) {
@@ -179,7 +268,7 @@ TEST(Faults, CompilerOutcomesShowItsOutputAndLeaveThePatchedSource) {
         EXPECT_EQ(output.substr(0, output.find("\r\n")), ShownTitle()) << c.settings;
         EXPECT_EQ(output.substr(output.size() - 2), "\r\n") << c.settings;
         EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...") << c.settings;
-        EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == PatchedBytes(SampleUnitBytes()))
+        EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == PatchedSample())
             << c.settings;
         r.ExpectNothingLeftBehind(c.settings);
         r.ExpectStillRunningAndClose(c.settings);
