@@ -54,7 +54,7 @@ class FileRemover {
 
 // The code is taken by the caller before anything else can overwrite the thread's last error.
 [[noreturn]] void ThrowCreateError(const std::string& path, DWORD code) {
-    throw EFCreateError(FullPath(path), SystemErrorText(code));
+    throw EFCreateError(FullPath(path), SystemErrorText(code), code);
 }
 
 // Proves that the target may be written, without changing a byte of it: no truncation here, and no
