@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 // The tests build this file a second time with a span of a few bytes, so that small lists cross
 // it and the wrap of the starts is tried without a block of 4 GB.
@@ -76,6 +75,12 @@ std::size_t FullStart(std::uint32_t low, std::ptrdiff_t wraps) {
     return static_cast<std::size_t>(low + OffsetSpan * static_cast<std::uint64_t>(wraps));
 }
 
+// Records the wraps between the last one recorded and the start of the line at index.
+void AddWraps(std::vector<std::size_t>& wraps, std::size_t index, std::size_t start) {
+    while (start / OffsetSpan > wraps.size())
+        wraps.push_back(index);
+}
+
 } // namespace
 
 LineList::LineList(const std::vector<std::string>& lines) {
@@ -96,19 +101,32 @@ LineList LineList::AdoptBytes(std::string bytes) {
         if (bytes.size() < bytes.capacity() / 2)
             bytes.shrink_to_fit();
     }
-    LineList list;
+    // Kept in locals while the split runs, so that the test for the next wrap stays in a register.
+    std::vector<std::uint32_t> starts;
+    std::vector<std::size_t> wraps;
+    std::uint64_t nextWrap = OffsetSpan;
     const char* const data = bytes.data();
     const std::size_t size = bytes.size();
     std::size_t start = 0;
     for (std::size_t i = NextBreak(data, 0, size); i < size; i = NextBreak(data, i, size)) {
-        list.PushStart(start);
+        if (start >= nextWrap) [[unlikely]] {
+            AddWraps(wraps, starts.size(), start);
+            nextWrap = OffsetSpan * (wraps.size() + 1);
+        }
+        starts.push_back(static_cast<std::uint32_t>(start % OffsetSpan));
         // Only CR LF is one break; LF CR is two.
         i += (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') ? 2 : 1;
         start = i;
     }
-    if (start < size)
-        list.PushStart(start);
+    if (start < size) {
+        AddWraps(wraps, starts.size(), start);
+        starts.push_back(static_cast<std::uint32_t>(start % OffsetSpan));
+    }
+
+    LineList list;
     list.block_ = std::move(bytes);
+    list.starts_ = std::move(starts);
+    list.wraps_ = std::move(wraps);
     return list;
 }
 
@@ -129,18 +147,26 @@ std::size_t LineList::StartOf(std::size_t index) const {
 }
 
 void LineList::PushStart(std::size_t offset) {
-    while (offset / OffsetSpan > wraps_.size())
-        wraps_.push_back(starts_.size());
+    AddWraps(wraps_, starts_.size(), offset);
     starts_.push_back(static_cast<std::uint32_t>(offset % OffsetSpan));
 }
 
 std::string_view LineList::BlockLine(std::size_t index) const {
-    const std::size_t start = StartOf(index);
-    std::size_t end = index + 1 < starts_.size() ? StartOf(index + 1) : block_.size();
-    if (end - start >= 2 && block_[end - 2] == '\r' && block_[end - 1] == '\n')
-        end -= 2;
-    else if (end > start && (block_[end - 1] == '\r' || block_[end - 1] == '\n'))
-        end -= 1;
+    const bool last = index + 1 == starts_.size();
+    std::size_t start;
+    std::size_t end;
+    if (wraps_.empty()) {
+        start = starts_[index];
+        end = last ? block_.size() : starts_[index + 1];
+    } else {
+        start = StartOf(index);
+        end = last ? block_.size() : StartOf(index + 1);
+    }
+    // One break off the end: CR LF, or one CR or LF. Taking the LF and then a CR is the same.
+    if (end > start && block_[end - 1] == '\n')
+        --end;
+    if (end > start && block_[end - 1] == '\r')
+        --end;
     return std::string_view(block_).substr(start, end - start);
 }
 
@@ -213,8 +239,7 @@ void LineList::DeleteLines(int index, int count) {
             FullStart(starts_[line],
                       std::upper_bound(oldWraps.begin(), oldWraps.end(), line) - oldWraps.begin()) -
             removed;
-        while (moved / OffsetSpan > wraps_.size())
-            wraps_.push_back(target);
+        AddWraps(wraps_, target, moved);
         starts_[target] = static_cast<std::uint32_t>(moved % OffsetSpan);
     }
     starts_.resize(target);
@@ -268,31 +293,35 @@ std::vector<std::string> LineList::Lines() const {
 }
 
 void LineList::VisitSavedPieces(const std::function<void(std::string_view)>& sink) const {
-    auto nextReplaced = replaced_.begin();
     const std::string_view block = block_;
+    const std::size_t count = starts_.size();
+    auto nextReplaced = replaced_.begin();
+    auto replacedAt = [&] {
+        return nextReplaced != replaced_.end() ? static_cast<std::size_t>(nextReplaced->first)
+                                               : count;
+    };
+    std::size_t nextReplacedIndex = replacedAt();
     // The run [runStart, runEnd) of the block that is already in its saved form; each line either
     // extends it or ends it, so it always reaches up to the start of the next line.
     std::size_t runStart = 0;
     std::size_t runEnd = 0;
-    auto endRun = [&] {
-        if (runEnd > runStart)
-            sink(block.substr(runStart, runEnd - runStart));
-    };
-    const std::size_t count = starts_.size();
-    std::size_t start = count > 0 ? StartOf(0) : 0;
+    std::size_t start = 0;
+    const bool wrapped = !wraps_.empty();
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t limit = i + 1 < count ? StartOf(i + 1) : block.size();
-        const bool replaced =
-            nextReplaced != replaced_.end() && static_cast<std::size_t>(nextReplaced->first) == i;
-        if (!replaced && limit - start >= 2 && block[limit - 2] == '\r' &&
+        const std::size_t limit = i + 1 == count ? block.size()
+                                  : wrapped      ? StartOf(i + 1)
+                                                 : starts_[i + 1];
+        if (i != nextReplacedIndex && limit - start >= 2 && block[limit - 2] == '\r' &&
             block[limit - 1] == '\n') {
             runEnd = limit;
         } else {
-            endRun();
+            if (runEnd > runStart)
+                sink(block.substr(runStart, runEnd - runStart));
             runStart = runEnd = limit;
-            if (replaced) {
+            if (i == nextReplacedIndex) {
                 sink(nextReplaced->second);
                 ++nextReplaced;
+                nextReplacedIndex = replacedAt();
             } else {
                 sink(BlockLine(i));
             }
@@ -300,7 +329,8 @@ void LineList::VisitSavedPieces(const std::function<void(std::string_view)>& sin
         }
         start = limit;
     }
-    endRun();
+    if (runEnd > runStart)
+        sink(block.substr(runStart, runEnd - runStart));
 }
 
 bool LineList::operator==(const LineList& other) const {
