@@ -4,6 +4,7 @@
 #include "patch/PatchServices_win.h"
 #include "text/Errors.h"
 #include "text/FullPath.h"
+#include "text/LineFile.h"
 #include "text/SystemErrorText.h"
 
 #include <windows.h>
@@ -42,54 +43,6 @@ std::string CaptureFileInTemp() {
     return path + "quillmend-cli-" + std::to_string(GetCurrentProcessId()) + ".tmp";
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DWORD code = GetLastError();
-        throw EFOpenError(FullPath(path), SystemErrorText(code));
-    }
-    std::string bytes;
-    char buffer[1 << 16];
-    DWORD read = 0;
-    BOOL ok;
-    while ((ok = ReadFile(file, buffer, sizeof buffer, &read, nullptr)) && read > 0)
-        bytes.append(buffer, read);
-    CloseHandle(file);
-    if (!ok)
-        throw QuillmendError("Stream-Lesefehler");
-    return bytes;
-}
-
-// The earlier bytes go to a file beside the source and are moved over it in one step, so the
-// source is never half written, even when the program is killed meanwhile.
-void ReplaceWholeFile(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".qm~restore";
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DWORD code = GetLastError();
-        throw EFCreateError(FullPath(path), SystemErrorText(code), code);
-    }
-    DWORD written = 0;
-    const bool wrote =
-        bytes.empty() ||
-        (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size());
-    const bool flushed = wrote && FlushFileBuffers(file);
-    CloseHandle(file);
-    if (!flushed) {
-        DeleteFileA(temporary.c_str());
-        throw EWriteError();
-    }
-    if (!MoveFileExA(temporary.c_str(), path.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DWORD code = GetLastError();
-        DeleteFileA(temporary.c_str());
-        throw EFCreateError(FullPath(path), SystemErrorText(code), code);
-    }
-}
-
 class Win32ConsoleServices : public ConsoleServices {
   public:
     explicit Win32ConsoleServices(ConsoleOutput& console)
@@ -114,9 +67,9 @@ class Win32ConsoleServices : public ConsoleServices {
         return true;
     }
 
-    std::string ReadFileBytes(const std::string& path) override { return ReadWholeFile(path); }
+    std::string ReadFileBytes(const std::string& path) override { return ::ReadFileBytes(path); }
     void ReplaceFileBytes(const std::string& path, const std::string& bytes) override {
-        ReplaceWholeFile(path, bytes);
+        ::ReplaceFileBytes(path, bytes);
     }
 
   private:

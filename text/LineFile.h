@@ -14,4 +14,9 @@ void LoadLines(LineList& list, const std::string& path);
 // it is read-only or held open), EWriteError when the write falls short.
 void SaveLines(const LineList& list, const std::string& path);
 
+// The file's bytes as they are, with LoadLines' error; and its content replaced by these bytes in
+// one step, as SaveLines replaces it (for putting a source back exactly as it was).
+std::string ReadFileBytes(const std::string& path);
+void ReplaceFileBytes(const std::string& path, const std::string& bytes);
+
 inline constexpr const char* TemporarySuffix = ".qm~tmp";

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 namespace {
@@ -145,7 +146,10 @@ void CarryAttributes(const std::string& from, const std::string& to) {
 
 } // namespace
 
-void LoadLines(LineList& list, const std::string& path) {
+namespace {
+
+// The file's whole content, read until the system reports the end rather than trusting the size.
+std::string ReadWhole(const std::string& path) {
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -158,7 +162,6 @@ void LoadLines(LineList& list, const std::string& path) {
     LARGE_INTEGER size;
     if (GetFileSizeEx(handle, &size) && size.QuadPart > 0)
         bytes.reserve(static_cast<std::size_t>(size.QuadPart) + ChunkSize);
-    // Read until the system reports the end rather than trusting the size alone.
     for (;;) {
         const std::size_t filled = bytes.size();
         bytes.resize(filled + ChunkSize);
@@ -169,11 +172,13 @@ void LoadLines(LineList& list, const std::string& path) {
         if (read == 0)
             break;
     }
-    // The list takes the bytes over as they are; it is left as it was if anything above failed.
-    list = LineList::AdoptBytes(std::move(bytes));
+    return bytes;
 }
 
-void SaveLines(const LineList& list, const std::string& path) {
+// Writes the content that visit hands over, in pieces, to the file beside the target and moves it
+// over the target in one step.
+void ReplaceWith(const std::string& path,
+                 const std::function<void(const std::function<void(std::string_view)>&)>& visit) {
     const bool targetCreated = CheckTargetWritable(path);
     FileRemover createdTarget(targetCreated ? path : std::string());
 
@@ -183,7 +188,7 @@ void SaveLines(const LineList& list, const std::string& path) {
     {
         FileHandle file(handle);
         PieceWriter writer(handle);
-        list.VisitSavedPieces([&](std::string_view piece) { writer.Put(piece); });
+        visit([&](std::string_view piece) { writer.Put(piece); });
         writer.Finish();
         if (!FlushFileBuffers(handle) || !file.Close())
             throw EWriteError();
@@ -197,4 +202,25 @@ void SaveLines(const LineList& list, const std::string& path) {
     }
     temporary.Keep();
     createdTarget.Keep();
+}
+
+} // namespace
+
+void LoadLines(LineList& list, const std::string& path) {
+    // The list takes the bytes over as they are; it is left as it was if the read failed.
+    list = LineList::AdoptBytes(ReadWhole(path));
+}
+
+void SaveLines(const LineList& list, const std::string& path) {
+    ReplaceWith(path, [&](const std::function<void(std::string_view)>& sink) {
+        list.VisitSavedPieces(sink);
+    });
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    return ReadWhole(path);
+}
+
+void ReplaceFileBytes(const std::string& path, const std::string& bytes) {
+    ReplaceWith(path, [&](const std::function<void(std::string_view)>& sink) { sink(bytes); });
 }
