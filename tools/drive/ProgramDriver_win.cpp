@@ -1,6 +1,7 @@
 #include "tools/drive/ProgramDriver_win.h"
 #include "app/MainWindow_win.h"
 #include <commctrl.h>
+#include <cstring>
 
 namespace {
 
@@ -87,30 +88,52 @@ bool ProgramDriver::PatchEnabled() const {
 }
 
 std::vector<ListEntry> ProgramDriver::Entries() const {
-    // The list view's items live in the other process: read them through memory lent there.
+    // The list view's items live in the other process: ask it to fill a shared section that is
+    // mapped in both. A section rather than Read/WriteProcessMemory, because the 32-bit Wine of
+    // the tests runs under qemu-user, where another process's memory cannot be read directly; the
+    // target maps the view itself.
     std::vector<ListEntry> entries;
-    HWND list = Control(IdListView1);
-    const int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-    const SIZE_T textSize = 260;
-    void* remote = VirtualAllocEx(process_.hProcess, nullptr, sizeof(LVITEMA) + textSize,
-                                  MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (!remote)
+    using MapView = LONG(NTAPI*)(HANDLE, HANDLE, PVOID*, ULONG_PTR, SIZE_T, PLARGE_INTEGER, PSIZE_T,
+                                 DWORD, ULONG, ULONG);
+    using UnmapView = LONG(NTAPI*)(HANDLE, PVOID);
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    auto mapView = reinterpret_cast<MapView>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtMapViewOfSection")));
+    auto unmapView =
+        reinterpret_cast<UnmapView>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtUnmapViewOfSection")));
+    if (!mapView || !unmapView || !process_.hProcess)
         return entries;
-    char* remoteText = static_cast<char*>(remote) + sizeof(LVITEMA);
-    for (int i = 0; i < count; ++i) {
-        LVITEMA item{};
-        item.mask = LVIF_TEXT | LVIF_IMAGE;
-        item.iItem = i;
-        item.pszText = remoteText;
-        item.cchTextMax = static_cast<int>(textSize);
-        WriteProcessMemory(process_.hProcess, remote, &item, sizeof item, nullptr);
-        SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote));
-        char text[260] = {};
-        ReadProcessMemory(process_.hProcess, remote, &item, sizeof item, nullptr);
-        ReadProcessMemory(process_.hProcess, remoteText, text, sizeof text - 1, nullptr);
-        entries.push_back({text, item.iImage});
+
+    constexpr DWORD textSize = 260;
+    constexpr DWORD sectionSize = sizeof(LVITEMA) + textSize;
+    HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sectionSize, nullptr);
+    if (!section)
+        return entries;
+    auto* local = static_cast<char*>(MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, sectionSize));
+    PVOID remote = nullptr;
+    SIZE_T viewSize = 0;
+    constexpr DWORD ViewUnmap = 2;
+    if (local && mapView(section, process_.hProcess, &remote, 0, 0, nullptr, &viewSize, ViewUnmap, 0,
+                         PAGE_READWRITE) >= 0) {
+        HWND list = Control(IdListView1);
+        const int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+        auto* item = reinterpret_cast<LVITEMA*>(local);
+        char* text = local + sizeof(LVITEMA);
+        for (int i = 0; i < count; ++i) {
+            ZeroMemory(local, sectionSize);
+            item->mask = LVIF_TEXT | LVIF_IMAGE;
+            item->iItem = i;
+            item->pszText = static_cast<char*>(remote) + sizeof(LVITEMA);
+            item->cchTextMax = static_cast<int>(textSize);
+            SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote));
+            // The list view may answer with a text of its own instead of copying into ours.
+            const char* shown = item->pszText == static_cast<char*>(remote) + sizeof(LVITEMA) ? text : "";
+            entries.push_back({std::string(shown, strnlen(shown, textSize - 1)), item->iImage});
+        }
+        unmapView(process_.hProcess, remote);
     }
-    VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+    if (local)
+        UnmapViewOfFile(local);
+    CloseHandle(section);
     return entries;
 }
 

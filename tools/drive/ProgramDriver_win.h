@@ -6,6 +6,7 @@
 #include "tools/harness/Boxes_win.h"
 #include "tools/harness/WindowSearch_win.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -14,6 +15,10 @@ struct ListEntry {
     std::string caption;
     int image;
     friend bool operator==(const ListEntry&, const ListEntry&) = default;
+    // A failed comparison shows the entry, not its raw bytes.
+    friend void PrintTo(const ListEntry& e, std::ostream* out) {
+        *out << '"' << e.caption << "\" image " << e.image;
+    }
 };
 
 class ProgramDriver {
