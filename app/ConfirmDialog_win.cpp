@@ -141,7 +141,10 @@ bool ShowConfirmDialog(HWND owner, const std::string& message) {
     PromptState state;
     state.text = PromptText(message);
     state.font = CreateMessageFont();
-    HWND dialog = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), &dialogTemplate.header,
+    // A Unicode window, so that its caption is kept as set: the ANSI dialog procedure would get
+    // the wide caption converted to the system's code page, where a 932 or 1251 system has no
+    // "\xE4" and shows "Bestatigen".
+    HWND dialog = CreateDialogIndirectParamW(GetModuleHandleA(nullptr), &dialogTemplate.header,
                                              owner, PromptProc, (LPARAM)&state);
     bool yes = false;
     if (dialog) {

@@ -131,6 +131,14 @@ std::string BoxText(HWND box) {
     return text;
 }
 
+std::wstring WideBoxText(HWND box) {
+    std::wstring text;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (IsStatic(child) && !IsIconStyle(child))
+            text += WideWindowText(child);
+    return text;
+}
+
 HWND BoxIconControl(HWND box) {
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         DWORD_PTR icon = 0;

@@ -8,6 +8,8 @@
 
 // The static texts of a box that are not its icon, joined.
 std::string BoxText(HWND box);
+// The same read through the wide call.
+std::wstring WideBoxText(HWND box);
 // The visible icon control of a box that holds an icon; null when the box shows none (a box
 // without an icon may still hold an empty icon control).
 HWND BoxIconControl(HWND box);

@@ -115,9 +115,16 @@ void RemoveTree(const std::string& folder) {
 
 bool MakeFolders(const std::string& folder) {
     // From the first separator after the drive or share on; the parts that exist stay as they are.
-    for (std::size_t i = 3; i < folder.size(); ++i)
+    // In a double-byte code page a byte 0x5C can end a character (in 932 the katakana so), which
+    // is no separator: the character is stepped over whole.
+    for (std::size_t i = 3; i < folder.size(); ++i) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(folder[i]))) {
+            ++i;
+            continue;
+        }
         if (folder[i] == '\\')
             CreateDirectoryA(folder.substr(0, i).c_str(), nullptr);
+    }
     CreateDirectoryA(folder.c_str(), nullptr);
     const DWORD attributes = GetFileAttributesA(folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);

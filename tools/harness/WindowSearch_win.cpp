@@ -44,6 +44,20 @@ std::string WindowText(HWND hwnd) {
     return text;
 }
 
+std::wstring WideWindowText(HWND hwnd) {
+    if (!hwnd)
+        return {};
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, GenerousWaitMs, &length))
+        return {};
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_NORMAL, GenerousWaitMs, &copied);
+    text.resize(copied);
+    return text;
+}
+
 std::string ClassOf(HWND hwnd) {
     char name[128] = {};
     GetClassNameA(hwnd, name, sizeof name);

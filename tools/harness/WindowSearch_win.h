@@ -23,6 +23,8 @@ template <class Check> bool WaitFor(Check check, DWORD ceilingMs = GenerousWaitM
 
 // The text of a window of any process (WM_GETTEXT, waiting for a busy owner).
 std::string WindowText(HWND hwnd);
+// The same through the wide call: what the window holds, whatever the code page of either side.
+std::wstring WideWindowText(HWND hwnd);
 std::string ClassOf(HWND hwnd);
 
 // A visible top-level window; what is left empty matches any.
