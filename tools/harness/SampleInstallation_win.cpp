@@ -1,5 +1,7 @@
 #include "tools/harness/SampleInstallation_win.h"
 
+#include <shlobj.h>
+
 namespace {
 
 const char* InstallKeyPath = "SOFTWARE\\Borland\\BDS\\3.0";
@@ -89,4 +91,34 @@ void SampleInstallation::SetRootDir(DWORD type, const void* data, DWORD size) {
 void SampleInstallation::SetCompilerSettings(const std::string& settings) const {
     if (!WriteBytes(root_ + "bin\\standin.ini", settings))
         ReportFailure(Failed("cannot write the stand-in's settings under " + root_));
+}
+
+std::string UserVirtualStore() {
+    char folder[MAX_PATH] = {};
+    if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
+        return "";
+    return std::string(folder) + "\\VirtualStore";
+}
+
+ProgramFilesInstallation::ProgramFilesInstallation(const std::string& folderName)
+    : folder_("C:\\Program Files (x86)\\" + folderName + "\\"),
+      root_(folder_ + "BDS\\") {
+    const std::string store = UserVirtualStore();
+    if (store.empty())
+        ReportFailure("no local application data folder for the VirtualStore");
+    else
+        storeFolder_ = store + "\\Program Files (x86)\\" + folderName + "\\";
+    // What an earlier run stopped half-way left.
+    RemoveTree(folder_);
+    RemoveTree(storeFolder_);
+    const std::string error = LayOutSampleInstallation(root_);
+    ok_ = error.empty();
+    if (!ok_)
+        ReportFailure(error);
+}
+
+ProgramFilesInstallation::~ProgramFilesInstallation() {
+    RemoveTree(folder_);
+    RemoveTree(storeFolder_);
+    RemoveInstallKey();
 }

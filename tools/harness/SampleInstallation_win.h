@@ -54,3 +54,26 @@ class SampleInstallation {
     std::string root_, work_;
     bool ok_ = false;
 };
+
+// The current user's VirtualStore: the local application data folder as the shell names it, and
+// "VirtualStore" in it.
+std::string UserVirtualStore();
+
+// The sample installation under "C:\Program Files (x86)\<folderName>\BDS\", a folder whose files a
+// program without a manifest (the IDE among them) finds in the user's VirtualStore once one of them
+// has written there. Removed afterwards with whatever the store holds under that folder, and with
+// the key. A failure to lay it out goes to ReportFailure.
+class ProgramFilesInstallation {
+  public:
+    explicit ProgramFilesInstallation(const std::string& folderName);
+    ~ProgramFilesInstallation();
+    ProgramFilesInstallation(const ProgramFilesInstallation&) = delete;
+    ProgramFilesInstallation& operator=(const ProgramFilesInstallation&) = delete;
+
+    bool Ok() const { return ok_; }
+    const std::string& Root() const { return root_; } // ends in a backslash
+
+  private:
+    std::string folder_, storeFolder_, root_;
+    bool ok_ = false;
+};

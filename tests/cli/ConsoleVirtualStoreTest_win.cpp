@@ -1,0 +1,54 @@
+// quillmend-cli status on an installation under "Program Files" with copies of its files in the
+// user's VirtualStore: standard error names exactly those copies, and nothing else changes.
+
+#include "cli/ConsoleRun_win.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ConsoleVirtualStore, StatusNamesTheCopiesOnStandardError) {
+    struct {
+        const char* name;
+        std::vector<std::string> copies; // under the installation's root, as the store mirrors it
+    } cases[] = {
+        {"no copies", {}},
+        {"the source and the compiler",
+         {"source\\Win32\\vcl\\WinHelpViewer.pas", "bin\\dcc32.exe"}},
+    };
+    const std::string store = UserVirtualStore();
+    ASSERT_FALSE(store.empty());
+    int number = 0;
+    for (const auto& c : cases) {
+        ConsoleSetup setup;
+        const std::string folderName = "qm-cli-vstore-" + std::to_string(GetCurrentProcessId()) +
+                                       "-" + std::to_string(++number);
+        ProgramFilesInstallation install(folderName);
+        ASSERT_TRUE(install.Ok()) << c.name;
+        // Where Windows keeps them: the store, then the path without its drive.
+        const std::string mirrored = store + "\\Program Files (x86)\\" + folderName + "\\BDS\\";
+        std::string note;
+        for (const std::string& file : c.copies) {
+            const std::string copy = mirrored + file;
+            ASSERT_TRUE(MakeFolders(copy.substr(0, copy.find_last_of('\\') + 1))) << copy;
+            ASSERT_TRUE(WriteBytes(copy, "an older copy\r\n")) << copy;
+            note += "  " + copy + "\r\n";
+        }
+        if (!note.empty())
+            note = "Per-user copies in the VirtualStore:\r\n" + note +
+                   "Programs that run without administrator rights (the IDE among them) read these "
+                   "copies instead of the real files. Delete them so that the IDE uses the rebuilt "
+                   "unit.\r\n";
+        std::string root = install.Root();
+        root.pop_back();
+
+        const ConsoleOutcome outcome = setup.RunThroughCmd("status --root \"" + root + "\"");
+        ASSERT_TRUE(outcome.ended) << c.name << ": " << outcome.err;
+        EXPECT_EQ(outcome.exitCode, 1u) << c.name << "\nout:\n" << outcome.out;
+        EXPECT_EQ(outcome.out, "not patched\r\n") << c.name;
+        EXPECT_EQ(outcome.err, note) << c.name;
+        EXPECT_EQ(EntriesOf(setup.CurrentFolder()), std::vector<std::string>{}) << c.name;
+    }
+}
+
+} // namespace
