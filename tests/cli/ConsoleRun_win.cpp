@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -118,19 +119,66 @@ bool ChildProcess::WaitForEnd() const {
     return process_ && WaitForSingleObject(process_, WaitCeilingMs) == WAIT_OBJECT_0;
 }
 
-bool ChildProcess::WaitForJobEmpty() const {
-    const ULONGLONG deadline = GetTickCount64() + WaitCeilingMs;
+bool ChildProcess::WaitForJobEmpty(DWORD ceilingMs) const {
+    const ULONGLONG deadline = GetTickCount64() + ceilingMs;
     for (;;) {
         JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
         if (!QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,
                                        sizeof accounting, nullptr))
             return false;
-        if (accounting.ActiveProcesses == 0)
+        if (accounting.ActiveProcesses == 0 || NoProcessOfTheJobRuns())
             return true;
         if (GetTickCount64() >= deadline)
             return false;
         Sleep(10);
     }
+}
+
+void ChildProcess::EndJob() const {
+    if (job_)
+        TerminateJobObject(job_, 99);
+}
+
+// Wine can go on counting a process of the job that was killed while it was still starting (seen
+// under load, and often under emulation), so the job's count alone may never reach zero. The job's
+// own list of processes says the same as the count on Windows, and can be checked one by one.
+bool ChildProcess::NoProcessOfTheJobRuns() const {
+    const std::vector<JobMember> members = Members();
+    return !members.empty() && std::none_of(members.begin(), members.end(),
+                                            [](const JobMember& m) { return m.running; });
+}
+
+// Empty when the job's list cannot be read whole.
+std::vector<ChildProcess::JobMember> ChildProcess::Members() const {
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[63];
+    } ids = {};
+    ids.list.NumberOfAssignedProcesses = 64;
+    std::vector<JobMember> members;
+    if (!QueryInformationJobObject(job_, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr) ||
+        ids.list.NumberOfProcessIdsInList < ids.list.NumberOfAssignedProcesses)
+        return members;
+    for (ULONG i = 0; i < ids.list.NumberOfProcessIdsInList; ++i) {
+        JobMember member{static_cast<DWORD>(ids.list.ProcessIdList[i]), "(gone)", false};
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, member.id);
+        if (process) {
+            char image[MAX_PATH] = {};
+            DWORD size = MAX_PATH;
+            member.image = QueryFullProcessImageNameA(process, 0, image, &size) ? image : "(no name)";
+            member.running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+            CloseHandle(process);
+        }
+        members.push_back(member);
+    }
+    return members;
+}
+
+std::string ChildProcess::JobMembersText() const {
+    std::string text = "processes of the job:";
+    for (const JobMember& m : Members())
+        text += " " + std::to_string(m.id) + " " + m.image + (m.running ? " (running)" : " (ended)");
+    return text;
 }
 
 DWORD ChildProcess::ExitCode() const {

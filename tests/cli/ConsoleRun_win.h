@@ -44,7 +44,11 @@ class ChildProcess {
     // Waits for the program itself to end, up to the ceiling; false when it did not.
     bool WaitForEnd() const;
     // Waits until no process of its job runs any more (the program and all it started).
-    bool WaitForJobEmpty() const;
+    bool WaitForJobEmpty(DWORD ceilingMs = WaitCeilingMs) const;
+    // Ends every process of the job at once.
+    void EndJob() const;
+    // What the job holds, to say why it did not empty.
+    std::string JobMembersText() const;
     DWORD ExitCode() const;
     // Ends the program at once, as a deployment agent's time-out or a power cut would; what it
     // started runs on.
@@ -55,6 +59,14 @@ class ChildProcess {
     void Resume() const;
 
   private:
+    struct JobMember {
+        DWORD id;
+        std::string image;
+        bool running;
+    };
+    std::vector<JobMember> Members() const;
+    bool NoProcessOfTheJobRuns() const;
+
     HANDLE job_ = nullptr;
     HANDLE process_ = nullptr;
     HANDLE thread_ = nullptr;
