@@ -35,7 +35,8 @@ void WriteFile(const std::string& path) {
 TEST(Win32InstallServices, FindsTheInstallationInTheLocalMachineRegistry) {
     if (!RunningUnderWine())
         GTEST_SKIP() << "writes the IDE's registry key; run only in a throwaway Wine prefix";
-    if (KeyPresent(HKEY_LOCAL_MACHINE, "SOFTWARE\\Borland"))
+    // Only the IDE's own key counts: a 32-bit prefix has other Borland keys of Wine's own.
+    if (KeyPresent(HKEY_LOCAL_MACHINE, InstallKey))
         GTEST_SKIP() << "an installation is registered already";
 
     char temp[MAX_PATH];
