@@ -1,41 +1,9 @@
-// Program start: create the window hidden, run the installation lookup, show it, run the loop.
+// Program start: the system's own elevation, then the program.
 
 #include "app/Elevation_win.h"
-#include "app/MainWindow_win.h"
-#include "install/FormCreate.h"
-#include "install/InstallServices_win.h"
-#include "install/VirtualStore.h"
-#include "patch/PatchCommand.h"
-#include "patch/PatchServices_win.h"
-#include <windows.h>
+#include "app/Program_win.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    // Written once by the lookup, read by every click on Patch.
-    InstallPaths paths;
-    MainWindow form;
-    std::unique_ptr<PatchServices> patchServices =
-        MakeWin32PatchServices([&form](const std::string& text, const std::string& caption) {
-            form.ShowErrorBox(text, caption);
-        });
     std::unique_ptr<ElevationServices> elevation = MakeWin32ElevationServices();
-    const auto offerElevation = [&](const EscapedError& error) {
-        if (OfferElevation(error.createErrorCode, *elevation, form))
-            PostQuitMessage(0);
-    };
-    if (!form.Create(
-            instance, [&] { BitBtn1Click(form, *patchServices, paths); }, offerElevation))
-        return 0;
-
-    std::unique_ptr<InstallServices> installServices = MakeWin32InstallServices();
-    // An error here is shown while the window is still hidden; the window is shown all the same.
-    form.Dispatch([&] {
-        FormCreate(form, *installServices, paths);
-        // Only where such copies exist: they would hide the rebuilt unit from the IDE.
-        const LineList note = VirtualStoreNote(VirtualStoreCopies(*installServices, paths));
-        if (note.LineCount() > 0)
-            form.ShowOutput(note);
-    });
-    form.ShowCentred();
-    form.RunMessageLoop();
-    return 0;
+    return RunProgram(instance, *elevation);
 }

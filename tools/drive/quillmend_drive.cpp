@@ -5,6 +5,7 @@
 //   quillmend_drive demo              waits for the window, clicks Patch once, prints what the
 //                                     window shows
 //   quillmend_drive settle            waits for the window and until it has handled all it was sent
+//   quillmend_drive click             clicks Patch once and returns at once
 //   quillmend_drive close             closes the window
 // Exit code 0 when done, 1 when it failed (what failed on standard error), 2 for a wrong call.
 #include "tools/drive/ProgramDriver_win.h"
@@ -16,7 +17,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: quillmend_drive install <folder> | demo | settle | close\n");
+    std::fprintf(stderr, "usage: quillmend_drive install <folder> | demo | settle | click | close\n");
     return 2;
 }
 
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "install")
         return argc == 3 ? Install(argv[2]) : Usage();
-    if (argc != 2 || (command != "demo" && command != "settle" && command != "close"))
+    if (argc != 2 || (command != "demo" && command != "settle" && command != "click" && command != "close"))
         return Usage();
     ProgramDriver program;
     if (!program.Ok()) {
@@ -85,5 +86,9 @@ int main(int argc, char** argv) {
         return program.Close() == 0 ? 0 : 1;
     if (command == "settle")
         return 0;
+    if (command == "click") {
+        program.ClickPatch();
+        return 0;
+    }
     return Demo(program);
 }

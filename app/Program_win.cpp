@@ -1,0 +1,37 @@
+#include "app/Program_win.h"
+#include "app/MainWindow_win.h"
+#include "install/FormCreate.h"
+#include "install/InstallServices_win.h"
+#include "install/VirtualStore.h"
+#include "patch/PatchCommand.h"
+#include "patch/PatchServices_win.h"
+
+int RunProgram(HINSTANCE instance, ElevationServices& elevation) {
+    // Written once by the lookup, read by every click on Patch.
+    InstallPaths paths;
+    MainWindow form;
+    std::unique_ptr<PatchServices> patchServices =
+        MakeWin32PatchServices([&form](const std::string& text, const std::string& caption) {
+            form.ShowErrorBox(text, caption);
+        });
+    const auto offerElevation = [&](const EscapedError& error) {
+        if (OfferElevation(error.createErrorCode, elevation, form))
+            PostQuitMessage(0);
+    };
+    if (!form.Create(
+            instance, [&] { BitBtn1Click(form, *patchServices, paths); }, offerElevation))
+        return 0;
+
+    std::unique_ptr<InstallServices> installServices = MakeWin32InstallServices();
+    // An error here is shown while the window is still hidden; the window is shown all the same.
+    form.Dispatch([&] {
+        FormCreate(form, *installServices, paths);
+        // Only where such copies exist: they would hide the rebuilt unit from the IDE.
+        const LineList note = VirtualStoreNote(VirtualStoreCopies(*installServices, paths));
+        if (note.LineCount() > 0)
+            form.ShowOutput(note);
+    });
+    form.ShowCentred();
+    form.RunMessageLoop();
+    return 0;
+}
