@@ -239,6 +239,34 @@ TEST_F(StandinCompilerTest, HoldKeepsTheCaptureOpenPastItsEndUntilReleased) {
     })) << "the holder never let go of " << capture;
 }
 
+// The end-to-end tests count the runs by reading the log while a run may be writing it, with the
+// sharing of the harness's reads. A run must not lose its entry to such a reader, nor its unit.
+TEST_F(StandinCompilerTest, ReadersThatLetOthersWriteDoNotCostARunItsLogOrItsUnit) {
+    const std::string log = lib_ + "standin_log.txt";
+    const std::string unit = lib_ + "WinHelpViewer.dcu";
+    ASSERT_TRUE(WriteBytes(log, ""));
+    ASSERT_TRUE(WriteBytes(unit, ""));
+    std::vector<HANDLE> readers;
+    for (const std::string& path : {log, unit}) {
+        HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE) << path << ": error " << GetLastError();
+        readers.push_back(reader);
+    }
+    LineList output;
+    const bool result = Run(Parameters("-n" + lib_), output);
+    for (HANDLE reader : readers)
+        CloseHandle(reader);
+    EXPECT_TRUE(result);
+    EXPECT_EQ((Lines{Title, "Source: " + source_, "WinHelpViewer.pas(15)",
+                     "15 lines read, stand-in unit written: " + unit}),
+              output.Lines());
+    EXPECT_EQ("[run]\r\ncommandline=" + Quoted(compiler_) + " " + Parameters("-n" + lib_) +
+                  "\r\nworkdir=" + sourceFolder_.substr(0, sourceFolder_.size() - 1) + "\r\n",
+              ReadBytes(log));
+    EXPECT_NE(std::string::npos, ReadBytes(unit).find("fnv1a64=219b727aa9f7ad4c"));
+}
+
 TEST_F(StandinCompilerTest, UnquotedFolderWithBlankIsRefused) {
     // The IDE's own compiler would split such a folder at the blank as well.
     LineList output;

@@ -29,9 +29,25 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     return ok;
 }
 
+// Tests count the runs by reading the log while a run may be appending to it, and read the unit
+// as soon as it is there. Refusing those readers lost a run's log entry now and then on a busy
+// machine, and a test then waited in vain for that run: readers are let in, and one that does not
+// let us write is waited out.
+HANDLE OpenForWriting(const std::string& path, bool append) {
+    const int attempts = 3000;
+    for (int attempt = 1;; ++attempt) {
+        HANDLE file = CreateFileA(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
+                                  FILE_SHARE_READ, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
+            attempt == attempts)
+            return file;
+        Sleep(10);
+    }
+}
+
 bool WriteToFile(const std::string& path, const std::string& bytes, bool append) {
-    HANDLE file = CreateFileA(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE, 0, nullptr,
-                              append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenForWriting(path, append);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
@@ -190,8 +206,9 @@ int main() {
     const std::string unitFolder = WithTrailingBackslash(arguments.unitFolder);
     // Logged before anything can fail, so a test sees the parameters of every run that got this
     // far.
-    WriteToFile(unitFolder + "standin_log.txt", StandinLogBlock(commandLine, CurrentFolder()),
-                true);
+    const std::string logPath = unitFolder + "standin_log.txt";
+    if (!WriteToFile(logPath, StandinLogBlock(commandLine, CurrentFolder()), true))
+        report.push_back("Stand-in: could not write its log " + logPath);
 
     std::string source;
     if (!ReadWholeFile(arguments.sourcePath, source)) {
