@@ -64,6 +64,16 @@ class StandinCompilerTest : public ::testing::Test {
         return Quoted(source_) + " -Q -H " + unitSwitch;
     }
 
+    // What a successful run prints, for a source of that many lines, and what it logs.
+    Lines ExpectedReport(const std::string& lines) const {
+        return {Title, "Source: " + source_, "WinHelpViewer.pas(" + lines + ")",
+                lines + " lines read, stand-in unit written: " + lib_ + "WinHelpViewer.dcu"};
+    }
+    std::string ExpectedLogBlock(const std::string& unitSwitch) const {
+        return "[run]\r\ncommandline=" + Quoted(compiler_) + " " + Parameters(unitSwitch) +
+               "\r\nworkdir=" + sourceFolder_.substr(0, sourceFolder_.size() - 1) + "\r\n";
+    }
+
     bool Run(const std::string& parameters, LineList& output) {
         return RunCaptured(sourceFolder_, compiler_, parameters, output, showBox_);
     }
@@ -109,19 +119,13 @@ TEST_F(StandinCompilerTest, WritesTheUnitFromTheSourceAsItStoodAndLogsItsCommand
             ASSERT_TRUE(WriteBytes(source_, source.bytes));
             LineList output;
             EXPECT_TRUE(Run(Parameters(unitSwitch), output)) << c.name;
-            Lines expected = {Title, "Source: " + source_,
-                              "WinHelpViewer.pas(" + std::string(source.lines) + ")",
-                              std::string(source.lines) + " lines read, stand-in unit written: " +
-                                  lib_ + "WinHelpViewer.dcu"};
-            EXPECT_EQ(expected, output.Lines()) << c.name;
+            EXPECT_EQ(ExpectedReport(source.lines), output.Lines()) << c.name;
             EXPECT_EQ("Quillmend stand-in unit (not a compiled unit)\r\nsource=" + source_ +
                           "\r\nfnv1a64=" + source.fingerprint + "\r\nsize=" + source.size +
                           "\r\n",
                       ReadBytes(lib_ + "WinHelpViewer.dcu"))
                 << c.name;
-            expectedLog +=
-                "[run]\r\ncommandline=" + Quoted(compiler_) + " " + Parameters(unitSwitch) +
-                "\r\nworkdir=" + sourceFolder_.substr(0, sourceFolder_.size() - 1) + "\r\n";
+            expectedLog += ExpectedLogBlock(unitSwitch);
         }
         EXPECT_EQ(expectedLog, ReadBytes(lib_ + "standin_log.txt")) << c.name;
         DeleteFileA((lib_ + "standin_log.txt").c_str());
@@ -258,12 +262,8 @@ TEST_F(StandinCompilerTest, ReadersThatLetOthersWriteDoNotCostARunItsLogOrItsUni
     for (HANDLE reader : readers)
         CloseHandle(reader);
     EXPECT_TRUE(result);
-    EXPECT_EQ((Lines{Title, "Source: " + source_, "WinHelpViewer.pas(15)",
-                     "15 lines read, stand-in unit written: " + unit}),
-              output.Lines());
-    EXPECT_EQ("[run]\r\ncommandline=" + Quoted(compiler_) + " " + Parameters("-n" + lib_) +
-                  "\r\nworkdir=" + sourceFolder_.substr(0, sourceFolder_.size() - 1) + "\r\n",
-              ReadBytes(log));
+    EXPECT_EQ(ExpectedReport("15"), output.Lines());
+    EXPECT_EQ(ExpectedLogBlock("-n" + lib_), ReadBytes(log));
     EXPECT_NE(std::string::npos, ReadBytes(unit).find("fnv1a64=219b727aa9f7ad4c"));
 }
 

@@ -29,25 +29,13 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     return ok;
 }
 
-// Tests count the runs by reading the log while a run may be appending to it, and read the unit
-// as soon as it is there. Refusing those readers lost a run's log entry now and then on a busy
-// machine, and a test then waited in vain for that run: readers are let in, and one that does not
-// let us write is waited out.
-HANDLE OpenForWriting(const std::string& path, bool append) {
-    const int attempts = 3000;
-    for (int attempt = 1;; ++attempt) {
-        HANDLE file = CreateFileA(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
-                                  FILE_SHARE_READ, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
-            attempt == attempts)
-            return file;
-        Sleep(10);
-    }
-}
-
 bool WriteToFile(const std::string& path, const std::string& bytes, bool append) {
-    HANDLE file = OpenForWriting(path, append);
+    // Readers are let in: the tests count the runs by reading the log while a run may be
+    // appending to it, and a run that refused them lost its entry now and then on a busy machine
+    // (the test then waited in vain for that run).
+    HANDLE file = CreateFileA(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
+                              FILE_SHARE_READ, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
