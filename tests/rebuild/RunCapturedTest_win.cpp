@@ -254,13 +254,15 @@ TEST_F(RunCapturedTest, ReadOnlyCaptureFileOfAnEarlierRunFailsBeforeAnythingStar
 }
 
 TEST_F(RunCapturedTest, CurrentFolderThatTheUserCannotWriteFailsBeforeAnythingStarts) {
-    // The tests' own program folder is not writable by the ordinary user who runs them under Wine.
-    // (A read-only mark on a folder would not do: Windows and Wine both ignore it.)
-    const std::string programFolder = ProgramBesideTests("");
+    // A folder of the session's that the program may read but not write. (A read-only mark on a
+    // folder would not do: Windows and Wine both ignore it.)
+    const std::string programFolder = SessionFolder("QUILLMEND_READONLY_FOLDER");
+    if (programFolder.empty())
+        GTEST_SKIP() << "QUILLMEND_READONLY_FOLDER is not set (the Wine session makes that folder)";
     const std::string probe = programFolder + "qm-probe.tmp";
     if (WriteBytes(probe, "")) {
         DeleteFileA(probe.c_str());
-        GTEST_SKIP() << programFolder << " is writable for this user (run as an ordinary user)";
+        FAIL() << programFolder << " is writable: Wine runs with the rights to ignore file modes";
     }
     ASSERT_FALSE(Exists(programFolder + "Test.tmp"));
     ExpectCaptureFileRefused(programFolder, "", child_, elsewhere_ / "ran.txt", boxes_, showBox_);

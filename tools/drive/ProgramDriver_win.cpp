@@ -115,16 +115,22 @@ std::vector<ListEntry> ProgramDriver::Entries() const {
     if (local && mapView(section, process_.hProcess, &remote, 0, 0, nullptr, &viewSize, ViewUnmap, 0,
                          PAGE_READWRITE) >= 0) {
         HWND list = Control(IdListView1);
-        const int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+        // Each read waits a bounded time: a frozen window gives no entries rather than a hang.
+        DWORD_PTR count = 0;
+        if (!SendMessageTimeoutA(list, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, WindowReadCeilingMs, &count))
+            count = 0;
         auto* item = reinterpret_cast<LVITEMA*>(local);
         char* text = local + sizeof(LVITEMA);
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < static_cast<int>(count); ++i) {
             ZeroMemory(local, sectionSize);
             item->mask = LVIF_TEXT | LVIF_IMAGE;
             item->iItem = i;
             item->pszText = static_cast<char*>(remote) + sizeof(LVITEMA);
             item->cchTextMax = static_cast<int>(textSize);
-            SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote));
+            DWORD_PTR got = 0;
+            if (!SendMessageTimeoutA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote),
+                                     SMTO_NORMAL, WindowReadCeilingMs, &got))
+                break;
             // The list view may answer with a text of its own instead of copying into ours.
             const char* shown = item->pszText == static_cast<char*>(remote) + sizeof(LVITEMA) ? text : "";
             entries.push_back({std::string(shown, strnlen(shown, textSize - 1)), item->iImage});

@@ -143,7 +143,7 @@ HWND BoxIconControl(HWND box) {
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         DWORD_PTR icon = 0;
         if (IsStatic(child) && IsIconStyle(child) && IsWindowVisible(child) &&
-            SendMessageTimeoutA(child, STM_GETICON, 0, 0, SMTO_NORMAL, GenerousWaitMs, &icon) &&
+            SendMessageTimeoutA(child, STM_GETICON, 0, 0, SMTO_NORMAL, WindowReadCeilingMs, &icon) &&
             icon != 0)
             return child;
     }

@@ -29,6 +29,17 @@ std::string WindowsPath(const std::string& path) {
     return result;
 }
 
+std::string SessionFolder(const char* variable) {
+    char buffer[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA(variable, buffer, sizeof buffer);
+    if (length == 0 || length >= sizeof buffer)
+        return {};
+    std::string folder = WindowsPath(std::string(buffer, length));
+    if (folder.back() != '\\')
+        folder += '\\';
+    return folder;
+}
+
 bool WriteBytes(const std::string& path, const std::string& bytes, bool flush) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

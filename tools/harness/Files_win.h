@@ -16,6 +16,10 @@ void ReportFailure(const std::string& what);
 
 // A Linux path of the build as Wine reaches it, through drive Z:; any other path unchanged.
 std::string WindowsPath(const std::string& path);
+// A folder that the Wine session made for the tests and names in an environment variable (its
+// Linux path), as Wine reaches it, with its trailing backslash; "" when the variable is unset.
+// QUILLMEND_READONLY_FOLDER is one that the programs may read but not write (mode 0555).
+std::string SessionFolder(const char* variable);
 
 // Written in pieces of 1 MB, as the program's own save writes them; with flush, the bytes are on the
 // disk when it returns, as after that save (the figures compare the save with this).

@@ -34,12 +34,12 @@ std::string WindowText(HWND hwnd) {
     if (!hwnd)
         return {};
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, GenerousWaitMs, &length))
+    if (!SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, WindowReadCeilingMs, &length))
         return {};
     std::string text(length + 1, '\0');
     DWORD_PTR copied = 0;
     SendMessageTimeoutA(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_NORMAL, GenerousWaitMs, &copied);
+                        SMTO_NORMAL, WindowReadCeilingMs, &copied);
     text.resize(copied);
     return text;
 }
@@ -48,12 +48,12 @@ std::wstring WideWindowText(HWND hwnd) {
     if (!hwnd)
         return {};
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, GenerousWaitMs, &length))
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, WindowReadCeilingMs, &length))
         return {};
     std::wstring text(length + 1, L'\0');
     DWORD_PTR copied = 0;
     SendMessageTimeoutW(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_NORMAL, GenerousWaitMs, &copied);
+                        SMTO_NORMAL, WindowReadCeilingMs, &copied);
     text.resize(copied);
     return text;
 }

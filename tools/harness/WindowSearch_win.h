@@ -9,6 +9,10 @@
 #include <string>
 
 inline constexpr DWORD GenerousWaitMs = 180000;
+// One read of another thread's window: a responsive window answers in far less, even under
+// emulation on a loaded machine; a frozen one makes the read fail within this, so that a wait that
+// reads it overshoots its own ceiling by no more.
+inline constexpr DWORD WindowReadCeilingMs = 60000;
 
 // Polls check() until it holds; false once the ceiling has passed without it holding.
 template <class Check> bool WaitFor(Check check, DWORD ceilingMs = GenerousWaitMs) {
@@ -21,7 +25,8 @@ template <class Check> bool WaitFor(Check check, DWORD ceilingMs = GenerousWaitM
     return true;
 }
 
-// The text of a window of any process (WM_GETTEXT, waiting for a busy owner).
+// The text of a window of any process (WM_GETTEXT, waiting for a busy owner up to
+// WindowReadCeilingMs); empty when it did not answer.
 std::string WindowText(HWND hwnd);
 // The same through the wide call: what the window holds, whatever the code page of either side.
 std::wstring WideWindowText(HWND hwnd);
