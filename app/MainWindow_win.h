@@ -1,6 +1,7 @@
 #pragma once
 // Form1: the program's one window, its controls and the operations the handlers use.
 
+#include "app/ControlIds.h"
 #include "app/Controls_win.h"
 #include "app/EventDispatch.h"
 #include "app/Layout.h"
@@ -11,16 +12,6 @@
 #include <windows.h>
 
 inline constexpr const char* MainWindowClass = "TForm1";
-
-// Control identifiers; none is IDOK or IDCANCEL, which the dialog keys send to the window.
-enum MainControlId : int {
-    IdGroupBox1 = 101,
-    IdLabel1 = 102,
-    IdBitBtn1 = 103,
-    IdPanel1 = 104,
-    IdListView1 = 105,
-    IdMemo1 = 106,
-};
 
 class MainWindow : public InstallView, public PatchView {
   public:

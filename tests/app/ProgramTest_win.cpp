@@ -57,6 +57,9 @@ TEST(Program, ShowsItsWindowCentredAndEndsWithZeroOnClose) {
     EXPECT_EQ(code, 0u);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    // The designed size holds at 96 dpi only; at any other density that check did not run.
+    if (dpi != 96)
+        GTEST_SKIP() << "the client size was not checked: the screen is at " << dpi << " dpi";
 }
 
 TEST(Program, CarriesItsVersionInformation) {

@@ -7,7 +7,7 @@
 // starts it once under LC_ALL=ja_JP.UTF-8 and once under LC_ALL=ru_RU.UTF-8, and the program it
 // starts runs in the same one. Each run takes the row of its locale from the table below; the
 // checks are the same for both.
-#include "app/MainWindow_win.h"
+#include "app/ControlIds.h"
 #include "e2e/RunningProgram_win.h"
 
 #include <cstring>

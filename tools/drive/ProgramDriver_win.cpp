@@ -1,5 +1,5 @@
 #include "tools/drive/ProgramDriver_win.h"
-#include "app/MainWindow_win.h"
+#include "app/ControlIds.h"
 #include <commctrl.h>
 #include <cstring>
 
