@@ -1,6 +1,5 @@
 // The real program at start-up: what it finds through the registry and shows.
-#include "tools/harness/SampleInstallation_win.h"
-#include "tools/drive/ProgramDriver_win.h"
+#include "e2e/RunningProgram_win.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,7 +35,7 @@ TEST(Installation, ShowsTheMarksStatusAndButtonForWhatIsThere) {
         ASSERT_TRUE(program.WaitForMainWindow()) << c.name << ": " << program.Error();
         // Settled, the start-up is over: a box not up now never comes.
         program.Settle();
-        EXPECT_EQ(program.WaitForWindow(QuillmendTitle, 0), nullptr) << c.name << ": error display";
+        EXPECT_EQ(program.WaitForWindow(WindowTitle, 0), nullptr) << c.name << ": error display";
         EXPECT_EQ(program.Entries(), c.entries) << c.name;
         EXPECT_EQ(program.Status(), c.status) << c.name;
         EXPECT_EQ(program.PatchEnabled(), c.enabled) << c.name;
@@ -71,8 +70,9 @@ TEST(Installation, ValueOfAnotherTypeIsReportedAndTheWindowStillShows) {
     SampleInstallation install;
     const DWORD number = 42;
     SampleInstallation::SetRootDir(REG_DWORD, &number, sizeof number);
+    const FileTree before = FilesUnder(install.Root());
     ProgramDriver program(install.Program(), install.WorkFolder());
-    HWND box = program.WaitForWindow(QuillmendTitle);
+    HWND box = program.WaitForWindow(WindowTitle);
     ASSERT_NE(box, nullptr) << "no error display";
     EXPECT_EQ(ProgramDriver::DialogText(box), "Ung\xFC"
                                               "ltiger Datentyp f\xFC"
@@ -84,6 +84,8 @@ TEST(Installation, ValueOfAnotherTypeIsReportedAndTheWindowStillShows) {
     EXPECT_EQ(program.Status(), "...");
     EXPECT_TRUE(program.PatchEnabled());
     EXPECT_EQ(program.Close(), 0u);
+    EXPECT_EQ(ChangedFiles(before, FilesUnder(install.Root())), "");
+    EXPECT_EQ(EntriesOf(install.WorkFolder()), std::vector<std::string>{});
 }
 
 } // namespace

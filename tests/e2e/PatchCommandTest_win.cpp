@@ -6,22 +6,13 @@ namespace {
 
 const char* PromptCaption = "Best\xE4tigen";
 
-// The pane's text as the stand-in prints it for this source, first line mapped from OEM.
-std::string ExpectedOutput(const SampleInstallation& install, const std::string& sourceBytes) {
-    std::string text = ShownTitle() + "\r\n";
-    for (const std::string& line :
-         StandinReport(install.SourceFile(), CountLines(sourceBytes), install.UnitFile()))
-        text += line + "\r\n";
-    return text;
-}
-
 TEST(PatchCommandE2E, TwoClicksPatchThenRemoveOnYes) {
     RunningProgram r;
     ASSERT_TRUE(r.Ready()) << r.program.Error() << " status " << r.program.Status();
 
     ASSERT_TRUE(r.ClickAndWaitForCompiler(0)) << "first click did not finish";
     const std::string patched = PatchedSample();
-    EXPECT_EQ(ReadBytes(r.install.SourceFile()), patched);
+    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), patched));
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
     EXPECT_EQ(ReadBytes(r.install.UnitFile()), StandinUnitContent(r.install.SourceFile(), patched));
     // The child is started in the source's folder; the system reports it without a closing
@@ -31,8 +22,8 @@ TEST(PatchCommandE2E, TwoClicksPatchThenRemoveOnYes) {
               StandinLogBlock("\"" + r.install.CompilerFile() + "\" \"" + r.install.SourceFile() +
                                   "\" -Q -H -n" + r.install.Root() + "lib\\",
                               vclFolder));
-    EXPECT_EQ(r.program.Output(), ExpectedOutput(r.install, patched));
-    r.ExpectNoBox(QuillmendTitle, "first click");
+    EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, patched));
+    r.ExpectNoBox(WindowTitle, "first click");
 
     r.program.ClickPatch();
     HWND prompt = r.program.WaitForWindow(PromptCaption);
@@ -45,11 +36,11 @@ TEST(PatchCommandE2E, TwoClicksPatchThenRemoveOnYes) {
     ASSERT_TRUE(r.program.WaitUntil(
         [&] { return CompilerRuns(r.install) == 2 && !r.program.Output().empty(); }));
     const std::string removed = RemovedSample();
-    EXPECT_EQ(ReadBytes(r.install.SourceFile()), removed);
+    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), removed));
     EXPECT_EQ(r.program.Status(), "patch removed from WinHelpViewer.pas...");
     EXPECT_EQ(ReadBytes(r.install.UnitFile()), StandinUnitContent(r.install.SourceFile(), removed));
-    EXPECT_EQ(r.program.Output(), ExpectedOutput(r.install, removed));
-    r.ExpectNoBox(QuillmendTitle, "second click");
+    EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, removed));
+    r.ExpectNoBox(WindowTitle, "second click");
     EXPECT_EQ(r.program.Close(), 0u);
 }
 
@@ -74,7 +65,7 @@ TEST(PatchCommandE2E, DeclinedPromptWritesAndRunsNothing) {
         ASSERT_TRUE(r.program.WaitUntil([&] { return r.program.Status() == "patch not removed"; }))
             << a.name << ": status " << r.program.Status();
         EXPECT_TRUE(ProgramDriver::WaitGone(prompt)) << a.name;
-        EXPECT_EQ(ReadBytes(r.install.SourceFile()), before) << a.name;
+        EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), before)) << a.name;
         EXPECT_EQ(CompilerRuns(r.install), 0) << a.name;
         EXPECT_EQ(r.program.Output(), "") << a.name;
     }
@@ -87,9 +78,12 @@ TEST(PatchCommandE2E, UnrecognisedFileIsLeftByteForByte) {
     r.program.ClickPatch();
     ASSERT_TRUE(r.program.WaitUntil([&] { return r.program.Status() == "Version not confirmed!"; }))
         << r.program.Status();
-    EXPECT_EQ(ReadBytes(r.install.SourceFile()), odd);
+    r.ExpectNoBox(WindowTitle, "unrecognised");
+    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), odd));
     EXPECT_EQ(CompilerRuns(r.install), 0);
     EXPECT_EQ(r.program.Output(), "");
+    r.ExpectNothingLeftBehind("unrecognised");
+    r.ExpectStillRunningAndClose("unrecognised");
 }
 
 TEST(PatchCommandE2E, ReadOnlySourceShowsTheCreateErrorAndStaysUnpatched) {
@@ -97,21 +91,22 @@ TEST(PatchCommandE2E, ReadOnlySourceShowsTheCreateErrorAndStaysUnpatched) {
     ASSERT_TRUE(r.Ready()) << r.program.Error();
     ASSERT_TRUE(SetFileAttributesA(r.install.SourceFile().c_str(), FILE_ATTRIBUTE_READONLY));
     r.program.ClickPatch();
-    HWND box = r.program.WaitForWindow(QuillmendTitle);
+    HWND box = r.program.WaitForWindow(WindowTitle);
     ASSERT_NE(box, nullptr) << "no error display";
-    const std::string text = ProgramDriver::DialogText(box);
-    const std::string start =
-        "Datei \"" + r.install.SourceFile() + "\" kann nicht erstellt werden. ";
-    EXPECT_EQ(text.substr(0, start.size()), start) << text;
-    EXPECT_EQ(text.back(), '.') << text;
+    // The save proves first that it may write the source: a read-only file denies the access.
+    EXPECT_EQ(ProgramDriver::DialogText(box), "Datei \"" + r.install.SourceFile() +
+                                                  "\" kann nicht erstellt werden. " +
+                                                  SystemTextOf(ERROR_ACCESS_DENIED) + ".");
     EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ProgramDriver::WaitGone(box));
     r.program.Settle();
-    EXPECT_EQ(ReadBytes(r.install.SourceFile()), SampleUnitBytes());
+    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), SampleUnitBytes()));
     EXPECT_EQ(CompilerRuns(r.install), 0);
     EXPECT_EQ(r.program.Output(), "");
+    r.ExpectNothingLeftBehind("read-only source");
+    r.ExpectStillRunningAndClose("read-only source");
     SetFileAttributesA(r.install.SourceFile().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -122,15 +117,18 @@ TEST(PatchCommandE2E, CompilerGoneAfterStartShowsTheRunnerBox) {
     r.program.ClickPatch();
     HWND box = r.program.WaitForWindow("RunCaptured Error");
     ASSERT_NE(box, nullptr) << "no runner box";
-    EXPECT_FALSE(ProgramDriver::DialogText(box).empty());
+    // The system's text alone, as the start of the program failed: no period added.
+    EXPECT_EQ(ProgramDriver::DialogText(box), SystemTextOf(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(ProgramDriver::HasIcon(box));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ProgramDriver::WaitGone(box));
     r.program.Settle();
-    EXPECT_EQ(ReadBytes(r.install.SourceFile()), PatchedSample());
+    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()));
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
     EXPECT_EQ(r.program.Output(), "");
-    EXPECT_FALSE(Exists(r.install.WorkFolder() + "Test.tmp"));
+    r.ExpectNoBox(WindowTitle, "compiler gone");
+    r.ExpectNothingLeftBehind("compiler gone");
+    r.ExpectStillRunningAndClose("compiler gone");
 }
 
 TEST(PatchCommandE2E, RootWithBlanksPassesTheUnitFolderQuoted) {
@@ -142,8 +140,13 @@ TEST(PatchCommandE2E, RootWithBlanksPassesTheUnitFolderQuoted) {
               StandinLogBlock("\"" + r.install.CompilerFile() + "\" \"" + r.install.SourceFile() +
                                   "\" -Q -H -n\"" + lib + "\"",
                               r.install.Root() + "source\\Win32\\vcl"));
+    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()));
     EXPECT_EQ(ReadBytes(r.install.UnitFile()),
               StandinUnitContent(r.install.SourceFile(), PatchedSample()));
+    EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, PatchedSample()));
+    r.ExpectNoBox(WindowTitle, "root with blanks");
+    r.ExpectNothingLeftBehind("root with blanks");
+    r.ExpectStillRunningAndClose("root with blanks");
 }
 
 TEST(PatchCommandE2E, CompilerPrintingNothingOrBlankLinesLeavesThePaneEmpty) {
@@ -156,7 +159,14 @@ TEST(PatchCommandE2E, CompilerPrintingNothingOrBlankLinesLeavesThePaneEmpty) {
                    ReadBytes(r.install.UnitFile()) != "placeholder\r\n";
         })) << settings;
         EXPECT_EQ(r.program.Output(), "") << settings;
-        EXPECT_EQ(ReadBytes(r.install.SourceFile()), PatchedSample()) << settings;
+        EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...") << settings;
+        EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample())) << settings;
+        EXPECT_EQ(ReadBytes(r.install.UnitFile()),
+                  StandinUnitContent(r.install.SourceFile(), PatchedSample()))
+            << settings;
+        r.ExpectNoBox(WindowTitle, settings);
+        r.ExpectNothingLeftBehind(settings);
+        r.ExpectStillRunningAndClose(settings);
     }
 }
 

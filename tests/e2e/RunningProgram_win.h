@@ -3,14 +3,21 @@
 // tests read back: the compiler's runs, the bytes a patch must write, what is left in the folders.
 
 #include "tools/harness/SampleInstallation_win.h"
+#include "tools/harness/SystemText_win.h"
 #include "fixtures/Fixtures.h"
+#include "support/SameBytes.h"
 #include "tools/drive/ProgramDriver_win.h"
 #include "tools/standin-compiler/StandinRules.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
+
+// The caption of the program's window and of its error display, as the user reads it: written
+// here by hand, not taken from the program.
+inline constexpr const char* WindowTitle = "Delphi2005 - Quillmend";
 
 // The sample unit as a click that applies the change leaves it, and as a second click that
 // removes the change leaves it: checked in by hand, byte for byte (tests/fixtures/).
@@ -36,6 +43,58 @@ inline std::string ShownTitle() {
         if (c == '\x81')
             c = '\xFC';
     return title;
+}
+
+// The pane's text after a run of the stand-in on this source: its title (first line mapped from
+// OEM) and its report, every line followed by CR LF.
+inline std::string StandinPaneText(const SampleInstallation& install,
+                                   const std::string& sourceBytes) {
+    std::string text = ShownTitle() + "\r\n";
+    for (const std::string& line :
+         StandinReport(install.SourceFile(), CountLines(sourceBytes), install.UnitFile()))
+        text += line + "\r\n";
+    return text;
+}
+
+// Once the program has handled everything it was sent, no box with this caption is up. Looked at
+// once: after the settle there is nothing left that could still bring one up.
+inline void ExpectNoBoxShown(const ProgramDriver& program, const std::string& caption,
+                             const std::string& context) {
+    program.Settle();
+    EXPECT_EQ(program.WaitForWindow(caption, 0), nullptr) << context << ": a box " << caption;
+}
+
+// Every file under a folder (given with its trailing backslash), by its name below the folder,
+// with its bytes: "nothing written" is checked on the whole tree.
+using FileTree = std::map<std::string, std::string>;
+inline void AddFilesUnder(const std::string& folder, const std::string& prefix, FileTree& tree) {
+    for (const std::string& name : EntriesOf(folder)) {
+        const std::string path = folder + name;
+        if (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
+            AddFilesUnder(path + "\\", prefix + name + "\\", tree);
+        else
+            tree[prefix + name] = ReadBytes(path);
+    }
+}
+inline FileTree FilesUnder(const std::string& folder) {
+    FileTree tree;
+    AddFilesUnder(folder, "", tree);
+    return tree;
+}
+// The files made, removed or changed from one look to the other, by name; "" when none.
+inline std::string ChangedFiles(const FileTree& before, const FileTree& after) {
+    std::string changed;
+    for (const auto& [name, bytes] : after) {
+        const auto earlier = before.find(name);
+        if (earlier == before.end())
+            changed += " made " + name + ";";
+        else if (earlier->second != bytes)
+            changed += " changed " + name + ";";
+    }
+    for (const auto& [name, bytes] : before)
+        if (after.find(name) == after.end())
+            changed += " removed " + name + ";";
+    return changed;
 }
 
 struct RunningProgram {
@@ -76,7 +135,7 @@ struct RunningProgram {
     }
     // Closes the error display that the click brought up and returns its text, "" when none came.
     std::string AnswerErrorDisplay() {
-        HWND box = program.WaitForWindow(QuillmendTitle);
+        HWND box = program.WaitForWindow(WindowTitle);
         if (!box)
             return "";
         const std::string text = ProgramDriver::DialogText(box);
@@ -86,11 +145,8 @@ struct RunningProgram {
         program.Settle();
         return text;
     }
-    // Once the program has handled everything it was sent, no box with this caption is up. Looked
-    // at once: after the settle there is nothing left that could still bring one up.
     void ExpectNoBox(const std::string& caption, const std::string& context) {
-        program.Settle();
-        EXPECT_EQ(program.WaitForWindow(caption, 0), nullptr) << context << ": a box " << caption;
+        ExpectNoBoxShown(program, caption, context);
     }
     // The program still answers and ends normally when closed.
     void ExpectStillRunningAndClose(const std::string& context) {

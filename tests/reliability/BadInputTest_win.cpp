@@ -38,16 +38,20 @@ TEST(BadRegistryValue, EachWrongTypeIsReportedOrReadAsEmpty) {
          "...",
          true},
         {"REG_NONE with data", REG_NONE, "x", dataType.c_str(), {}, "...", true},
-        // No data at all reads as an empty root, whatever the type: one backslash.
+        // No data at all reads as an empty root, whatever the type.
         {"REG_BINARY without data", REG_BINARY, "", nullptr, Marks(1, 1, 1), "Files missing!",
          false},
+        {"REG_DWORD without data", REG_DWORD, "", nullptr, Marks(1, 1, 1), "Files missing!",
+         false},
+        {"REG_NONE without data", REG_NONE, "", nullptr, Marks(1, 1, 1), "Files missing!", false},
     };
     for (const auto& c : cases) {
         SampleInstallation install;
         SampleInstallation::SetRootDir(c.type, c.data.data(), static_cast<DWORD>(c.data.size()));
+        const FileTree before = FilesUnder(install.Root());
         ProgramDriver program(install.Program(), install.WorkFolder());
         if (c.error) {
-            HWND box = program.WaitForWindow(QuillmendTitle);
+            HWND box = program.WaitForWindow(WindowTitle);
             ASSERT_NE(box, nullptr) << c.name << ": no error display";
             EXPECT_EQ(ProgramDriver::DialogText(box), c.error) << c.name;
             EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box)) << c.name;
@@ -56,12 +60,13 @@ TEST(BadRegistryValue, EachWrongTypeIsReportedOrReadAsEmpty) {
         ASSERT_TRUE(program.WaitForMainWindow()) << c.name << ": " << program.Error();
         // Settled, the start-up is over: a box not up now never comes.
         program.Settle();
-        EXPECT_EQ(program.WaitForWindow(QuillmendTitle, 0), nullptr) << c.name << ": an error display left up";
+        EXPECT_EQ(program.WaitForWindow(WindowTitle, 0), nullptr) << c.name << ": an error display left up";
         EXPECT_EQ(program.Entries(), c.entries) << c.name;
         EXPECT_EQ(program.Status(), c.status) << c.name;
         EXPECT_EQ(program.PatchEnabled(), c.enabled) << c.name;
-        EXPECT_TRUE(ReadBytes(install.SourceFile()) == SampleUnitBytes()) << c.name;
         EXPECT_EQ(program.Close(), 0u) << c.name;
+        EXPECT_EQ(ChangedFiles(before, FilesUnder(install.Root())), "") << c.name;
+        EXPECT_EQ(EntriesOf(install.WorkFolder()), std::vector<std::string>{}) << c.name;
     }
 }
 
@@ -85,13 +90,18 @@ TEST(BadRegistryValue, RootIsTakenAsStoredUpToItsFirstNul) {
          std::string("\0", 1) + install.Root() + std::string("\0", 1), Marks(1, 1, 1),
          "Files missing!"},
     };
+    const FileTree before = FilesUnder(install.Root());
     for (const auto& c : cases) {
         SampleInstallation::SetRootDir(c.type, c.data.data(), static_cast<DWORD>(c.data.size()));
         ProgramDriver program(install.Program(), install.WorkFolder());
         ASSERT_TRUE(program.WaitForMainWindow()) << c.name << ": " << program.Error();
+        // Settled, the start-up is over: a box not up now never comes.
+        ExpectNoBoxShown(program, WindowTitle, c.name);
         EXPECT_EQ(program.Entries(), c.entries) << c.name;
         EXPECT_EQ(program.Status(), c.status) << c.name;
         EXPECT_EQ(program.Close(), 0u) << c.name;
+        EXPECT_EQ(ChangedFiles(before, FilesUnder(install.Root())), "") << c.name;
+        EXPECT_EQ(EntriesOf(install.WorkFolder()), std::vector<std::string>{}) << c.name;
     }
     SetEnvironmentVariableA("QUILLMEND_RELIABILITY_ROOT", nullptr);
 }
@@ -112,8 +122,8 @@ TEST(BadSource, UnrecognisedContentIsNeverWritten) {
         r.program.ClickPatch();
         EXPECT_TRUE(r.program.WaitUntil([&] { return r.program.Status() == "Version not confirmed!"; }))
             << c.name << ": status " << r.program.Status();
-        r.ExpectNoBox(QuillmendTitle, c.name);
-        EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == c.bytes) << c.name;
+        r.ExpectNoBox(WindowTitle, c.name);
+        EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), c.bytes)) << c.name;
         EXPECT_EQ(r.program.Output(), "") << c.name;
         EXPECT_EQ(CompilerRuns(r.install), 0) << c.name;
         r.ExpectNothingLeftBehind(c.name);
@@ -128,9 +138,11 @@ TEST(BadSource, MixedLineBreaksComeBackAsCrLfWithThePatch) {
     ASSERT_TRUE(r.ClickAndWaitForCompiler(0));
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
     // Every line comes back with CR LF: the mixed source patched reads as the sample patched.
-    const std::string saved = ReadBytes(r.install.SourceFile());
-    EXPECT_TRUE(saved == PatchedSample()) << "saved " << saved.size() << " bytes:\n" << saved;
-    r.ExpectNoBox(QuillmendTitle, "mixed breaks");
+    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()));
+    EXPECT_EQ(ReadBytes(r.install.UnitFile()),
+              StandinUnitContent(r.install.SourceFile(), PatchedSample()));
+    EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, PatchedSample()));
+    r.ExpectNoBox(WindowTitle, "mixed breaks");
     r.ExpectNothingLeftBehind("mixed breaks");
     r.ExpectStillRunningAndClose("mixed breaks");
 }

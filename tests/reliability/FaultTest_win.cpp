@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* Title = QuillmendTitle;
+const char* Title = WindowTitle;
 
 TEST(Faults, DiskFullDuringTheSaveKeepsTheOldSource) {
     const char* mount = std::getenv("QUILLMEND_TINYFS");
@@ -52,10 +52,15 @@ TEST(Faults, DiskFullDuringTheSaveKeepsTheOldSource) {
     program.Settle();
     EXPECT_EQ(program.Status(), "WinHelpViewer.pas patched...");
     EXPECT_EQ(program.Output(), "");
-    EXPECT_TRUE(ReadBytes(sourcePath) == source) << "the source changed on a failed save";
+    EXPECT_TRUE(SameBytes(ReadBytes(sourcePath), source)) << "the source changed on a failed save";
     EXPECT_EQ(EntriesOf(rootWin + "source\\Win32\\vcl\\"),
               std::vector<std::string>{"WinHelpViewer.pas"});
     EXPECT_FALSE(Exists(elsewhere.WorkFolder() + "Test.tmp"));
+    // The placeholder compiler is no program: had the click tried to start it, the runner's box
+    // would be up.
+    ExpectNoBoxShown(program, "RunCaptured Error", "disk full");
+    ExpectNoBoxShown(program, Title, "disk full");
+    EXPECT_TRUE(IsWindowVisible(program.Main()));
     EXPECT_EQ(program.Close(), 0u);
 
     for (const char* file :
@@ -70,9 +75,10 @@ TEST(Faults, SourceOpenElsewhereOrGoneIsAnOpenErrorAndChangesNothing) {
     struct {
         const char* name;
         bool deleteIt; // else: held open without sharing by this process
+        DWORD systemError; // whose text the error display ends with
     } cases[] = {
-        {"held open without sharing", false},
-        {"deleted after start-up", true},
+        {"held open without sharing", false, ERROR_SHARING_VIOLATION},
+        {"deleted after start-up", true, ERROR_FILE_NOT_FOUND},
     };
     for (const auto& c : cases) {
         RunningProgram r;
@@ -86,12 +92,11 @@ TEST(Faults, SourceOpenElsewhereOrGoneIsAnOpenErrorAndChangesNothing) {
         ASSERT_TRUE(c.deleteIt || held != INVALID_HANDLE_VALUE) << c.name;
 
         r.program.ClickPatch();
-        const std::string text = r.AnswerErrorDisplay();
-        const std::string start = "Datei " + r.install.SourceFile() +
-                                  " kann nicht ge\xF6"
-                                  "ffnet werden. ";
-        EXPECT_EQ(text.substr(0, start.size()), start) << c.name << ": " << text;
-        EXPECT_GT(text.size(), start.size() + 1) << c.name << ": no system text in " << text;
+        EXPECT_EQ(r.AnswerErrorDisplay(), "Datei " + r.install.SourceFile() +
+                                              " kann nicht ge\xF6"
+                                              "ffnet werden. " +
+                                              SystemTextOf(c.systemError) + ".")
+            << c.name;
         EXPECT_EQ(r.program.Status(), "") << c.name;
         EXPECT_EQ(r.program.Output(), "") << c.name;
         EXPECT_EQ(CompilerRuns(r.install), 0) << c.name;
@@ -100,35 +105,37 @@ TEST(Faults, SourceOpenElsewhereOrGoneIsAnOpenErrorAndChangesNothing) {
         if (c.deleteIt) {
             EXPECT_FALSE(Exists(r.install.SourceFile())) << c.name << ": the source came back";
             EXPECT_TRUE(EntriesOf(r.VclFolder()).empty()) << c.name;
+            EXPECT_FALSE(Exists(r.install.WorkFolder() + "Test.tmp")) << c.name;
         } else {
-            EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == SampleUnitBytes()) << c.name;
+            EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), SampleUnitBytes())) << c.name;
             r.ExpectNothingLeftBehind(c.name);
-            // Once the other program lets go, the same window does the job.
-            r.program.ClickPatch();
-            EXPECT_TRUE(r.program.WaitUntil([&] {
-                return CompilerRuns(r.install) == 1 && !r.program.Output().empty();
-            })) << c.name
-                << ": second click";
-            EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == PatchedSample())
+            // Once the other program lets go, the same window does the job as usual.
+            EXPECT_TRUE(r.ClickAndWaitForCompiler(0)) << c.name << ": second click";
+            EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...") << c.name;
+            EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample())) << c.name;
+            EXPECT_EQ(ReadBytes(r.install.UnitFile()),
+                      StandinUnitContent(r.install.SourceFile(), PatchedSample()))
                 << c.name;
+            EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, PatchedSample())) << c.name;
+            r.ExpectNoBox(Title, c.name);
+            r.ExpectNothingLeftBehind(c.name);
         }
         r.ExpectStillRunningAndClose(c.name);
     }
 }
 
 TEST(Faults, UnwritableCurrentFolderReportsTheCaptureFileBeforeTheSave) {
-    // The build's bin folder belongs to another user than the one the tests run as under Wine.
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    folder.erase(folder.find_last_of('\\') + 1);
+    // A folder of the session's that the program may read but not write.
+    const std::string folder = SessionFolder("QUILLMEND_READONLY_FOLDER");
+    if (folder.empty())
+        GTEST_SKIP() << "QUILLMEND_READONLY_FOLDER is not set (the Wine session makes that folder)";
     const std::string probe = folder + "qm-probe.tmp";
     HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         CloseHandle(file);
         DeleteFileA(probe.c_str());
-        GTEST_SKIP() << folder << " is writable for this user: run the tests as the Wine test user";
+        FAIL() << folder << " is writable: Wine runs with the rights to ignore file modes";
     }
 
     SampleInstallation install;
@@ -139,8 +146,11 @@ TEST(Faults, UnwritableCurrentFolderReportsTheCaptureFileBeforeTheSave) {
     program.ClickPatch();
     HWND box = program.WaitForWindow(Title);
     ASSERT_NE(box, nullptr) << "no error display";
-    const std::string text = ProgramDriver::DialogText(box);
-    EXPECT_NE(text.find(folder + "Test.tmp"), std::string::npos) << "error display: " << text;
+    // The capture file is proved creatable as it will be made: for writing, in a folder that
+    // denies it.
+    EXPECT_EQ(ProgramDriver::DialogText(box), "Datei \"" + folder +
+                                                  "Test.tmp\" kann nicht erstellt werden. " +
+                                                  SystemTextOf(ERROR_ACCESS_DENIED) + ".");
     EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ProgramDriver::WaitGone(box));
@@ -149,26 +159,12 @@ TEST(Faults, UnwritableCurrentFolderReportsTheCaptureFileBeforeTheSave) {
     EXPECT_EQ(program.Output(), "");
     // The capture file is tried before the save, so no source is left patched without a rebuilt
     // unit; the compiler never ran without a capture file.
-    EXPECT_TRUE(ReadBytes(install.SourceFile()) == SampleUnitBytes());
+    EXPECT_TRUE(SameBytes(ReadBytes(install.SourceFile()), SampleUnitBytes()));
     EXPECT_EQ(CompilerRuns(install), 0);
     EXPECT_FALSE(Exists(folder + "Test.tmp"));
     EXPECT_EQ(EntriesOf(install.Root() + "source\\Win32\\vcl\\"),
               std::vector<std::string>{"WinHelpViewer.pas"});
     EXPECT_EQ(program.Close(), 0u);
-}
-
-// The system's text for an error code, without the closing period and line break.
-std::string SystemText(DWORD code) {
-    char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string result = text ? text : "";
-    LocalFree(text);
-    while (!result.empty() && (result.back() == '\r' || result.back() == '\n' ||
-                               result.back() == ' ' || result.back() == '.'))
-        result.pop_back();
-    return result;
 }
 
 // True once nobody holds the file open any more (or it is gone).
@@ -204,13 +200,10 @@ TEST(Faults, CaptureHeldPastTheCompilersEndIsAnOpenErrorAfterTheSave) {
     r.program.ClickPatch();
     HWND box = r.program.WaitForWindow(Title);
     ASSERT_NE(box, nullptr) << "no error display";
-    const std::string text = ProgramDriver::DialogText(box);
-    const std::string start = "Datei " + capture +
-                              " kann nicht ge\xF6"
-                              "ffnet werden. ";
-    EXPECT_EQ(text.substr(0, start.size()), start) << text;
-    const std::string sharing = SystemText(ERROR_SHARING_VIOLATION);
-    EXPECT_EQ(text.substr(start.size(), sharing.size()), sharing) << text;
+    EXPECT_EQ(ProgramDriver::DialogText(box), "Datei " + capture +
+                                                  " kann nicht ge\xF6"
+                                                  "ffnet werden. " +
+                                                  SystemTextOf(ERROR_SHARING_VIOLATION) + ".");
     EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
     PostMessageA(box, WM_COMMAND, IDOK, 0);
@@ -219,9 +212,10 @@ TEST(Faults, CaptureHeldPastTheCompilersEndIsAnOpenErrorAfterTheSave) {
     EXPECT_EQ(r.program.Output(), "");
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
     EXPECT_EQ(CompilerRuns(r.install), 1);
-    EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == PatchedSample());
+    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()));
     EXPECT_EQ(ReadBytes(r.install.UnitFile()),
               StandinUnitContent(r.install.SourceFile(), PatchedSample()));
+    EXPECT_TRUE(Exists(capture)) << "the capture file went while it was held";
 
     // The capture file outlives the run while it is held; the next run takes it over and removes
     // it.
@@ -237,20 +231,35 @@ TEST(Faults, CaptureHeldPastTheCompilersEndIsAnOpenErrorAfterTheSave) {
         return CompilerRuns(r.install) == 2 && !r.program.Output().empty() && !Exists(capture);
     })) << "the second click's output never showed";
     EXPECT_EQ(r.program.Status(), "patch removed from WinHelpViewer.pas...");
-    EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == RemovedSample());
-    EXPECT_EQ(r.program.Output().substr(0, r.program.Output().find("\r\n")), ShownTitle());
+    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), RemovedSample()));
+    EXPECT_EQ(ReadBytes(r.install.UnitFile()),
+              StandinUnitContent(r.install.SourceFile(), RemovedSample()));
+    EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, RemovedSample()));
     r.ExpectNoBox(Title, "second click");
     r.ExpectNothingLeftBehind("second click");
     r.ExpectStillRunningAndClose("second click");
 }
 
+// What the stand-in prints after its report with mode=big: numbered lines of its own until the
+// megabytes are reached.
+std::string StandinBigLines(int megabytes) {
+    const std::size_t total = static_cast<std::size_t>(megabytes) * 1024 * 1024;
+    std::string text;
+    text.reserve(total + 100);
+    for (long long number = 1; text.size() < total; ++number)
+        text += "stand-in output line " + std::to_string(number) +
+                " ..................................................\r\n";
+    return text;
+}
+
 TEST(Faults, CompilerOutcomesShowItsOutputAndLeaveThePatchedSource) {
     struct {
         const char* settings;
-        std::size_t leastOutput; // bytes in the pane at least
+        int bigMegabytes; // lines the stand-in adds after its report; 0: none
     } cases[] = {
-        {"exit=1", 100},
-        {"mode=big\nbig=50", 50u * 1024 * 1024},
+        // Its output shown as for exit code 0.
+        {"exit=1", 0},
+        {"mode=big\nbig=50", 50},
     };
     for (const auto& c : cases) {
         RunningProgram r(SampleUnitBytes(), c.settings);
@@ -263,13 +272,16 @@ TEST(Faults, CompilerOutcomesShowItsOutputAndLeaveThePatchedSource) {
             },
             540000))
             << c.settings << ": the output never showed";
-        const std::string output = r.program.Output();
-        EXPECT_GE(output.size(), c.leastOutput) << c.settings;
-        EXPECT_EQ(output.substr(0, output.find("\r\n")), ShownTitle()) << c.settings;
-        EXPECT_EQ(output.substr(output.size() - 2), "\r\n") << c.settings;
+        std::string expected = StandinPaneText(r.install, PatchedSample());
+        if (c.bigMegabytes > 0)
+            expected += StandinBigLines(c.bigMegabytes);
+        EXPECT_TRUE(SameBytes(r.program.Output(), expected)) << c.settings;
         EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...") << c.settings;
-        EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == PatchedSample())
+        EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample())) << c.settings;
+        EXPECT_EQ(ReadBytes(r.install.UnitFile()),
+                  StandinUnitContent(r.install.SourceFile(), PatchedSample()))
             << c.settings;
+        r.ExpectNoBox(Title, c.settings);
         r.ExpectNothingLeftBehind(c.settings);
         r.ExpectStillRunningAndClose(c.settings);
     }
