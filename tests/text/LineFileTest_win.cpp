@@ -3,10 +3,13 @@
 #include "support/TestFiles_win.h"
 #include "text/Errors.h"
 #include "text/SystemErrorText.h"
+#include "tools/harness/FailingReads_win.h"
+#include "tools/harness/SystemText_win.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -289,9 +292,25 @@ TEST_F(LineFileTest, LeftoverOfAKilledSaveIsReplacedUnlessItIsProtected) {
     }
 }
 
+// Whether the bytes are those that save_child's save of that size writes: its filler line, as many
+// times as it takes to reach the size, each line ending in CR LF.
+bool IsSavedFiller(const std::string& bytes, int megabytes) {
+    const std::string given = "    Filler := Filler + 1;\n";
+    const std::string saved = "    Filler := Filler + 1;\r\n";
+    const std::size_t size = static_cast<std::size_t>(megabytes) << 20;
+    const std::size_t lines = (size + given.size() - 1) / given.size();
+    if (bytes.size() != lines * saved.size())
+        return false;
+    for (std::size_t at = 0; at < bytes.size(); at += saved.size())
+        if (bytes.compare(at, saved.size(), saved) != 0)
+            return false;
+    return true;
+}
+
 // Starts save_child on the target, alone in its folder, and kills it as soon as its save has made
-// a file of its own there, whatever its name. True when it was killed midway: that file is there
-// and the target still holds what it held. False when the save got to its end first.
+// a file of its own there, whatever its name. The target must then hold exactly its old bytes or
+// exactly the new ones: anything else fails the running test. True when it was killed midway: that
+// file is there and the target still holds what it held. False when the save got to its end first.
 bool KillASaveMidway(const std::string& folder, const std::string& name, int megabytes,
                      const std::string& original) {
     const std::string target = folder + name;
@@ -315,7 +334,14 @@ bool KillASaveMidway(const std::string& folder, const std::string& name, int meg
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     EXPECT_EQ(ended, WAIT_OBJECT_0) << "the killed child did not end";
-    return EntriesOf(folder).size() >= 2 && ReadBytes(target) == original;
+
+    const std::string bytes = ReadBytes(target);
+    const bool old = bytes == original;
+    EXPECT_TRUE(old || IsSavedFiller(bytes, megabytes))
+        << "after a save of " << megabytes << " MB was killed, " << target << " holds "
+        << bytes.size() << " bytes: neither its old " << original.size()
+        << " bytes nor the complete new ones";
+    return EntriesOf(folder).size() >= 2 && old;
 }
 
 TEST_F(LineFileTest, SaveAfterAKilledSaveLeavesNothingBehind) {
@@ -335,34 +361,6 @@ TEST_F(LineFileTest, SaveAfterAKilledSaveLeavesNothingBehind) {
     SaveLines(LineList(Lines{"unit Saved;"}), path);
     EXPECT_EQ(ReadBytes(path), "unit Saved;\r\n");
     EXPECT_EQ(folder.Entries(), Lines{"unit.pas"});
-}
-
-TEST_F(LineFileTest, LockedRangeIsAReadErrorAndKeepsTheList) {
-    const std::string path = folder / "ranged.pas";
-    ASSERT_TRUE(WriteBytes(path, "unit Ranged;\r\n"));
-    HANDLE holder = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(LockFile(holder, 0, 0, 4, 0)) << GetLastError();
-    // Wine records such a lock but lets other handles read through it.
-    HANDLE probe = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    char byte = 0;
-    DWORD read = 0;
-    const bool lockHolds = !ReadFile(probe, &byte, 1, &read, nullptr);
-    CloseHandle(probe);
-    if (!lockHolds) {
-        UnlockFile(holder, 0, 0, 4, 0);
-        CloseHandle(holder);
-        GTEST_SKIP() << "this system lets other handles read a locked range, so no read can fail";
-    }
-
-    LineList list(Lines{"before"});
-    EXPECT_EQ(FailureText<QuillmendError>([&] { LoadLines(list, path); }), "Stream-Lesefehler");
-    EXPECT_EQ(list.Lines(), Lines{"before"});
-
-    UnlockFile(holder, 0, 0, 4, 0);
-    CloseHandle(holder);
 }
 
 struct RelativeCase {
@@ -481,6 +479,66 @@ TEST_F(DiskFullTest, ShortWriteToANewFileLeavesNoFileBehind) {
                   [&] { SaveLines(ListLargerThan(256 * 1024), folder + "new.pas"); }),
               "Stream-Schreibfehler");
     EXPECT_EQ(EntriesOf(folder), Lines{});
+}
+
+// A file that is there and opens, and whose bytes do not come: a failing disk or a dropped share.
+// The session's failfs fails every read of the files a case names (tools/harness/FailingReads_win.h).
+class ReadFailureTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (FailFsRoot().empty())
+            GTEST_SKIP() << "no file system whose reads fail: " << FailFsVariable
+                         << " is not set (the session mounts tools/failfs and sets it)";
+        folder.emplace("read", FailFsRoot());
+        ASSERT_TRUE(folder->Created()) << folder->Path();
+    }
+    std::optional<TempFolder> folder;
+};
+
+// The whole-file reads: the list's load, and the one that keeps the source's bytes to put them
+// back.
+const struct {
+    const char* name;
+    void (*read)(LineList& list, const std::string& path);
+} wholeFileReads[] = {
+    {"LoadLines", [](LineList& list, const std::string& path) { LoadLines(list, path); }},
+    {"ReadFileBytes",
+     [](LineList& list, const std::string& path) {
+         list = LineList::AdoptBytes(ReadFileBytes(path));
+     }},
+};
+
+TEST_F(ReadFailureTest, FailedReadIsAReadErrorAndKeepsTheList) {
+    const std::string path = *folder / "unit.pas";
+    const std::string original = "unit Unreadable;\r\nend.\r\n";
+    ASSERT_TRUE(WriteBytes(path, original));
+    std::optional<FailingReads> failing(std::in_place, std::vector<std::string>{path});
+    ASSERT_EQ(failing->Failure(), "");
+
+    // The file system's part, seen without the program's code: the file opens and its read fails.
+    HANDLE probe = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(probe, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+    char byte = 0;
+    DWORD read = 0;
+    const BOOL probeRead = ReadFile(probe, &byte, 1, &read, nullptr);
+    const DWORD probeError = GetLastError();
+    CloseHandle(probe);
+    ASSERT_FALSE(probeRead) << "the file system let the read of " << path << " through";
+    RecordProperty("read_error", std::to_string(probeError) + " " + SystemTextOf(probeError));
+
+    for (const auto& r : wholeFileReads) {
+        LineList list(Lines{"before"});
+        // A fixed text of the program's own: the system's reason for a failed read is not in it.
+        EXPECT_EQ(FailureText<QuillmendError>([&] { r.read(list, path); }), "Stream-Lesefehler")
+            << r.name;
+        EXPECT_EQ(list.Lines(), Lines{"before"}) << r.name;
+    }
+
+    // Only the reads failed: once the file system lets them through, the file is as it was.
+    failing.reset();
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(folder->Entries(), Lines{"unit.pas"});
 }
 
 } // namespace

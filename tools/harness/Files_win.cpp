@@ -141,12 +141,13 @@ bool MakeFolders(const std::string& folder) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-TempFolder::TempFolder(const std::string& tag) {
+TempFolder::TempFolder(const std::string& tag, const std::string& parent) {
     static int made = 0;
     char base[MAX_PATH + 1];
-    DWORD length = GetTempPathA(sizeof base, base);
-    path_ = std::string(base, length) + "qm-" + tag + "-" + std::to_string(GetCurrentProcessId()) +
-            "-" + std::to_string(++made) + "\\";
+    const std::string where =
+        parent.empty() ? std::string(base, GetTempPathA(sizeof base, base)) : parent;
+    path_ = where + "qm-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(++made) + "\\";
     // A folder of an earlier process with the same number is a leftover.
     RemoveTree(path_);
     created_ = CreateDirectoryA(path_.c_str(), nullptr) != 0;

@@ -39,11 +39,11 @@ void RemoveTree(const std::string& folder);
 // The folder and its missing parents; true when it is there afterwards.
 bool MakeFolders(const std::string& folder);
 
-// A new folder of its own under the user's temp folder, qm-<tag>-<process>-<n>, removed with
-// everything in it at the end of its scope.
+// A new folder of its own under the user's temp folder (or under parent, given with its trailing
+// backslash), qm-<tag>-<process>-<n>, removed with everything in it at the end of its scope.
 class TempFolder {
   public:
-    explicit TempFolder(const std::string& tag = "test");
+    explicit TempFolder(const std::string& tag = "test", const std::string& parent = "");
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     ~TempFolder();
