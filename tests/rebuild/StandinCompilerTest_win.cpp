@@ -4,6 +4,7 @@
 
 #include "RebuildTestFiles_win.h"
 #include "text/Errors.h"
+#include "tools/harness/ReleaseEvent_win.h"
 #include "tools/harness/WindowSearch_win.h"
 #include "tools/standin-compiler/StandinRules.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -207,20 +209,11 @@ TEST_F(StandinCompilerTest, BigOutputArrivesWhole) {
 // With hold set, a second process keeps the stand-in's standard output open after the stand-in
 // has ended, until the event is set: the runner's read-back of the capture file is refused.
 TEST_F(StandinCompilerTest, HoldKeepsTheCaptureOpenPastItsEndUntilReleased) {
-    const std::string holdEvent = "QuillmendStandinHold-" + std::to_string(GetCurrentProcessId());
-    struct Release {
-        HANDLE event;
-        ~Release() {
-            if (event) {
-                SetEvent(event);
-                CloseHandle(event);
-            }
-        }
-    } release{CreateEventA(nullptr, TRUE, FALSE, holdEvent.c_str())};
-    ASSERT_NE(release.event, nullptr) << "CreateEventA: error " << GetLastError();
+    ReleaseEvent release("StandinHold");
+    ASSERT_TRUE(release.Ok());
     const std::string capture = folder_ / "Test.tmp";
     {
-        EnvironmentGuard environment("QUILLMEND_STANDIN", "hold=" + holdEvent);
+        EnvironmentGuard environment("QUILLMEND_STANDIN", "hold=" + release.Name());
         LineList output;
         try {
             Run(Parameters("-n" + lib_), output);
@@ -237,10 +230,54 @@ TEST_F(StandinCompilerTest, HoldKeepsTheCaptureOpenPastItsEndUntilReleased) {
               ReadBytes(lib_ + "WinHelpViewer.dcu").find("fnv1a64=219b727aa9f7ad4c"));
     EXPECT_TRUE(Exists(capture)) << "the held capture file could not stay";
 
-    SetEvent(release.event);
+    release.Release();
     EXPECT_TRUE(WaitFor([&] {
         return DeleteFileA(capture.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
     })) << "the holder never let go of " << capture;
+}
+
+// With wait set, the stand-in stops after its log entry until the event is set, and only then reads
+// the source: the unit shows the source as it stands at the release. Without the event it fails at
+// once, and writes no unit.
+TEST_F(StandinCompilerTest, WaitStopsTheRunAfterItsLogUntilReleased) {
+    const std::string unit = lib_ + "WinHelpViewer.dcu";
+    {
+        ReleaseEvent release("StandinWait");
+        ASSERT_TRUE(release.Ok());
+        EnvironmentGuard environment("QUILLMEND_STANDIN", "wait=" + release.Name());
+        LineList output;
+        bool result = false;
+        std::string escaped;
+        std::thread run([&] {
+            try {
+                result = Run(Parameters("-n" + lib_), output);
+            } catch (const QuillmendError& e) {
+                escaped = e.Message();
+            }
+        });
+        EXPECT_TRUE(WaitFor([&] { return Exists(lib_ + "standin_log.txt"); }))
+            << "the stand-in never logged its run";
+        // Looked at once: the stand-in cannot go on before the release below.
+        EXPECT_FALSE(Exists(unit)) << "the unit was written before the release";
+        ASSERT_TRUE(WriteBytes(source_, "unit x;\r\n"));
+        release.Release();
+        run.join();
+        EXPECT_EQ(escaped, "");
+        EXPECT_TRUE(result);
+        EXPECT_EQ(ExpectedReport("1"), output.Lines());
+        EXPECT_NE(std::string::npos, ReadBytes(unit).find("fnv1a64=381b545ba16e62a3"));
+        EXPECT_EQ(ExpectedLogBlock("-n" + lib_), ReadBytes(lib_ + "standin_log.txt"));
+    }
+    ASSERT_TRUE(DeleteFileA(unit.c_str()));
+
+    const std::string missing = "QuillmendNoSuchEvent-" + std::to_string(GetCurrentProcessId());
+    EnvironmentGuard environment("QUILLMEND_STANDIN", "wait=" + missing);
+    LineList output;
+    EXPECT_FALSE(Run(Parameters("-n" + lib_), output));
+    EXPECT_EQ((Lines{Title, "Fatal: no event " + missing + " to wait for (error " +
+                                std::to_string(ERROR_FILE_NOT_FOUND) + ")"}),
+              output.Lines());
+    EXPECT_FALSE(Exists(unit));
 }
 
 // The end-to-end tests count the runs by reading the log while a run may be writing it, with the

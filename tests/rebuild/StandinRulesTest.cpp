@@ -84,6 +84,7 @@ TEST(StandinSettings, ReadsKeyValueItemsFromFileOrEnvironment) {
         int exitCode;
         std::string error;
         std::string holdOutputUntil = "";
+        std::string waitUntil = "";
     } cases[] = {
         {"", StandinMode::Normal, 1, false, 0, ""},
         {"mode=silent", StandinMode::Silent, 1, false, 0, ""},
@@ -101,6 +102,9 @@ TEST(StandinSettings, ReadsKeyValueItemsFromFileOrEnvironment) {
         {"hold=QuillmendHold-7", StandinMode::Normal, 1, false, 0, "", "QuillmendHold-7"},
         {"mode=silent;hold=x;exit=1", StandinMode::Silent, 1, true, 1, "", "x"},
         {"hold=", StandinMode::Normal, 1, false, 0, "hold needs the name of an event"},
+        {"wait=QuillmendWait-7", StandinMode::Normal, 1, false, 0, "", "", "QuillmendWait-7"},
+        {"wait = w \r\nhold=h;exit=0", StandinMode::Normal, 1, true, 0, "", "h", "w"},
+        {"wait=", StandinMode::Normal, 1, false, 0, "wait needs the name of an event"},
     };
     for (const auto& c : cases) {
         StandinSettings settings;
@@ -112,6 +116,7 @@ TEST(StandinSettings, ReadsKeyValueItemsFromFileOrEnvironment) {
         EXPECT_EQ(c.exitCode, settings.exitCode) << "[" << c.text << "]";
         EXPECT_EQ(c.error, settings.error) << "[" << c.text << "]";
         EXPECT_EQ(c.holdOutputUntil, settings.holdOutputUntil) << "[" << c.text << "]";
+        EXPECT_EQ(c.waitUntil, settings.waitUntil) << "[" << c.text << "]";
     }
 }
 

@@ -2,8 +2,9 @@
 // It compiles nothing. It reads the source file it is given, writes a small unit file holding a
 // fingerprint of that source into the unit folder, logs the exact command line it received and
 // prints a few lines the way a console compiler does. Settings (standin.ini beside the program,
-// then the environment variable QUILLMEND_STANDIN) change what it prints and its exit code, and can
-// leave a second process holding its standard output open after it has ended.
+// then the environment variable QUILLMEND_STANDIN) change what it prints and its exit code, can
+// make it wait for a test's word in the middle of its run, and can leave a second process holding
+// its standard output open after it has ended.
 
 #include "tools/standin-compiler/StandinRules.h"
 
@@ -162,6 +163,20 @@ int HoldOutput(const std::string& eventName) {
     return 0;
 }
 
+// Waits for the test to set the named event. An empty text when released, else why the run cannot
+// go on.
+std::string WaitForRelease(const std::string& eventName) {
+    HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, eventName.c_str());
+    if (release == nullptr)
+        return "no event " + eventName + " to wait for (error " + std::to_string(GetLastError()) +
+               ")";
+    const DWORD waited = WaitForSingleObject(release, HoldCeilingMs);
+    CloseHandle(release);
+    if (waited != WAIT_OBJECT_0)
+        return "not released through " + eventName + " within ten minutes";
+    return "";
+}
+
 int Finish(const StandinSettings& settings, int ownCode) {
     if (!settings.holdOutputUntil.empty())
         StartHolder(settings.holdOutputUntil);
@@ -197,6 +212,17 @@ int main() {
     const std::string logPath = unitFolder + "standin_log.txt";
     if (!WriteToFile(logPath, StandinLogBlock(commandLine, CurrentFolder()), true))
         report.push_back("Stand-in: could not write its log " + logPath);
+
+    // After the log entry, which tells a test that the run has begun, and before the source is
+    // read, so that the unit shows the source as it is when the test lets the run go on.
+    if (!settings.waitUntil.empty()) {
+        const std::string notReleased = WaitForRelease(settings.waitUntil);
+        if (!notReleased.empty()) {
+            report.push_back("Fatal: " + notReleased);
+            Print(settings, report);
+            return Finish(settings, 1);
+        }
+    }
 
     std::string source;
     if (!ReadWholeFile(arguments.sourcePath, source)) {

@@ -106,6 +106,11 @@ void ApplySetting(StandinSettings& settings, const std::string& key, const std::
             settings.holdOutputUntil = value;
         else
             settings.error = "hold needs the name of an event";
+    } else if (key == "wait") {
+        if (!value.empty())
+            settings.waitUntil = value;
+        else
+            settings.error = "wait needs the name of an event";
     } else if (key == "exit") {
         if (ParseNumber(value, settings.exitCode))
             settings.exitGiven = true;

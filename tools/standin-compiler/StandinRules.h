@@ -35,13 +35,18 @@ struct StandinSettings {
     // has ended, until the event is set (or ten minutes have passed), so that the runner cannot
     // read its capture back. Empty: no such process.
     std::string holdOutputUntil;
+    // The name of an event: after its log entry the stand-in waits until the event is set, before
+    // it reads the source, so that a test can act while the compiler runs. Ten minutes without
+    // it end the run as a failure (exit code 1, no unit written). Empty: no waiting.
+    std::string waitUntil;
     std::string error; // an unknown key or value; empty when all were understood
 };
 
 // Applies "key=value" items to the settings. Items are separated by line breaks or semicolons;
 // blank items and lines starting with ";" or "#" are skipped. Keys: mode (normal, silent, blank,
 // leading-blank, stderr, big), big (megabytes; also selects mode big), exit (the exit code),
-// hold (the name of the event that lets the standard output go).
+// hold (the name of the event that lets the standard output go), wait (the name of the event
+// that lets the run go on).
 void ApplyStandinSettings(StandinSettings& settings, const std::string& text);
 
 // FNV-1a, 64 bits, over the bytes.
