@@ -2,7 +2,7 @@
 
 #include "RebuildTestFiles_win.h"
 #include "text/Errors.h"
-#include "text/SystemErrorText.h"
+#include "tools/harness/SystemText_win.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +119,7 @@ TEST_F(RunCapturedTest, FailedStartIsShownInItsOwnBoxAndLeavesTheListAlone) {
         LineList output(Lines{"", "before"});
         bool result = RunCaptured(c.workingFolder, c.program, "--line x", output, showBox_);
         EXPECT_FALSE(result) << c.name;
-        std::string text = SystemErrorText(c.error);
+        std::string text = SystemTextOf(c.error);
         EXPECT_EQ(Lines{text + "|RunCaptured Error"}, boxes_) << c.name;
         EXPECT_FALSE(text.empty()) << c.name;
         EXPECT_NE('.', text.empty() ? '?' : text.back()) << c.name << ": " << text;
@@ -201,7 +201,7 @@ TEST_F(RunCapturedTest, ChildRunsAtIdlePriority) {
 
 // The message that RunCaptured must raise when it cannot create the capture file.
 std::string CannotCreate(const std::string& fullPath, DWORD error) {
-    return "Datei \"" + fullPath + "\" kann nicht erstellt werden. " + SystemErrorText(error);
+    return "Datei \"" + fullPath + "\" kann nicht erstellt werden. " + SystemTextOf(error);
 }
 
 TEST_F(RunCapturedTest, CaptureFileCheckChangesNothing) {
@@ -314,7 +314,7 @@ TEST_F(RunCapturedTest, ReadBackFailureIsPassedOnAfterCleanUp) {
         EXPECT_EQ("Datei " + CaptureFile() +
                       " kann nicht ge\xF6"
                       "ffnet werden. " +
-                      SystemErrorText(ERROR_SHARING_VIOLATION),
+                      SystemTextOf(ERROR_SHARING_VIOLATION),
                   error.Message());
     }
     EXPECT_EQ(Lines{"before"}, output.Lines());
