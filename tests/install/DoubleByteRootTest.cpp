@@ -27,6 +27,8 @@ TEST(FormCreate, RootEndingInASecondByte0x5CGetsItsBackslash) {
         {"932, so and then a backslash", "C:\\IDE\x83\x5C\\", ShiftJisLeadByte,
          "C:\\IDE\x83\x5C\\"},
         {"932, ordinary root", "C:\\IDE\\", ShiftJisLeadByte, "C:\\IDE\\"},
+        // A network share whose name ends in so.
+        {"932, share named so", "\\\\srv\\\x83\x5C", ShiftJisLeadByte, "\\\\srv\\\x83\x5C\\"},
         // On a single-byte system the same bytes are two characters, the last a backslash.
         {"1252, same bytes", "C:\\IDE\x83\x5C", NoLeadByte, "C:\\IDE\x83\x5C"},
         {"1252, no backslash", "C:\\IDE", NoLeadByte, "C:\\IDE\\"},

@@ -52,6 +52,13 @@ const RootCase roots[] = {
     {"DoubleByteCharacterEndingIn5CAtTheEnd", "C:\\BDS \x83\x5C\\", 932},
     {"LongestThatFits", LongestRoot("C:\\BDS\\"), 1252},
     {"LongestThatFitsWithBlanks", LongestRoot("C:\\Program Files\\Borland BDS\\"), 1252},
+    // On a network share: the pair of backslashes that opens the path escapes nothing for either
+    // parser, quoted (the source) or not (the unit folder).
+    {"NetworkShare", "\\\\server\\share\\BDS\\3.0\\", 1252},
+    {"NetworkShareItself", "\\\\server\\bds\\", 1252},
+    {"NetworkShareWithBlanks", "\\\\server\\Borland Share\\BDS 3.0\\", 1252},
+    {"AdministrativeShare", "\\\\server\\c$\\Program Files\\Borland\\BDS\\3.0\\", 1252},
+    {"NetworkShareLongestThatFits", LongestRoot("\\\\server\\share\\"), 1252},
 };
 
 std::wstring Wide(const std::string& bytes, UINT codePage) {

@@ -17,6 +17,11 @@ TEST(PathParts, CutAtLastBackslashOrColon) {
         {"C:\\dir\\", "C:\\dir\\", ""},
         {"a/b/c.txt", "", "a/b/c.txt"},
         {"\\source\\x.pas", "\\source\\", "x.pas"},
+        // A network share: the backslashes that open it are cut like any other.
+        {"\\\\server\\share\\BDS\\lib\\WinHelpViewer.dcu", "\\\\server\\share\\BDS\\lib\\",
+         "WinHelpViewer.dcu"},
+        {"\\\\server\\share\\x.pas", "\\\\server\\share\\", "x.pas"},
+        {"\\\\server\\c$\\BDS\\", "\\\\server\\c$\\BDS\\", ""},
         {"", "", ""},
     };
     for (const auto& c : cases) {
