@@ -79,6 +79,8 @@ inline void AddFilesUnder(const std::string& folder, const std::string& prefix, 
 inline FileTree FilesUnder(const std::string& folder) {
     FileTree tree;
     AddFilesUnder(folder, "", tree);
+    // Every folder looked at holds an installation: an empty look would let any comparison pass.
+    EXPECT_FALSE(tree.empty()) << "no files under " << folder;
     return tree;
 }
 // The files made, removed or changed from one look to the other, by name; "" when none.
