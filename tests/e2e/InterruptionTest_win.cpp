@@ -204,9 +204,8 @@ TEST(Interruptions, ProgramKilledWhileTheCompilerRunsLeavesItsCaptureFileToTheNe
 
 // Another program reads the source and keeps it open, letting others read it (as the IDE's editor
 // or a search indexer does). The click reads it, but the save proves the source writable with no
-// sharing before it writes anything, so any open handle refuses it: with read sharing alone, with
-// write sharing too, and with delete sharing as well (which would let the final move over the
-// source through). Once the other program lets go, the next click patches as usual.
+// sharing before it writes anything, so any open handle refuses it, whatever it shares: read alone,
+// write too, or delete as well. Once the other program lets go, the next click patches as usual.
 TEST(Interruptions, SourceHeldOpenForReadingRefusesTheSaveUntilItIsLetGo) {
     struct {
         const char* name;
