@@ -14,6 +14,14 @@ static void Check(bool ok, const char* what) {
     }
 }
 
+// The bytes of the saved form: each line and its CR LF.
+static size_t SavedSize(const std::vector<std::string>& lines) {
+    size_t size = 0;
+    for (const std::string& line : lines)
+        size += line.size() + 2;
+    return size;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const LineList lines = ParseLines(bytes);
@@ -66,18 +74,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             model.push_back(text);
             break;
         default:
-            if (model.size() < 4096) {
+            // Only while the list is small: doubling a long line a dozen times built megabytes
+            // an input, and the fuzzer ran a hundredth as many inputs a second. One byte picks the
+            // line a change reaches, so nothing reaches beyond the first 510 lines, and the fold
+            // of the set lines happens only in lists under 256 lines.
+            if (model.size() < 256 && SavedSize(model) < 4096) {
                 edited.AppendLines(edited);
-                const std::vector<std::string> copy = model;
-                model.insert(model.end(), copy.begin(), copy.end());
+                const size_t half = model.size();
+                model.reserve(2 * half);
+                for (size_t k = 0; k < half; ++k)
+                    model.push_back(model[k]);
             }
             break;
         }
     }
     Check(edited.Lines() == model, "changed lines differ from the vector's");
     std::string expected;
+    expected.reserve(SavedSize(model));
     for (const std::string& line : model)
-        expected += line + "\r\n";
+        expected.append(line).append("\r\n");
     Check(FormatLines(edited) == expected, "the changed list saves other bytes");
     return 0;
 }
