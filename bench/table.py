@@ -51,12 +51,27 @@ row("start to visible window, lookup done", get("start", "start_program_ms_media
     "empty window", get("start", "start_empty_window_ms_median"), "<= 1.3x", 1.3)
 row("start to visible window, lookup done", get("start", "start_program_ms_median"),
     "empty window + common controls 6", get("start", "start_empty_window_controls_ms_median"))
+flags = get("runner", "runner_creation_flags")
+flag_names = {0x08000000: "CREATE_NO_WINDOW", 0x00000010: "CREATE_NEW_CONSOLE",
+              0x00000008: "DETACHED_PROCESS", 0x00000200: "CREATE_NEW_PROCESS_GROUP"}
+if flags is None:
+    runner_flags = "the runner's creation flags"
+else:
+    named = [n for bit, n in flag_names.items() if int(flags) & bit]
+    rest = int(flags) & ~sum(b for b in flag_names if int(flags) & b)
+    runner_flags = " | ".join(named + ([f"0x{rest:08X}"] if rest or not named else []))
 row("RunCaptured of the stand-in compiler", get("runner", "run_captured_ms_median"),
-    "CreateProcess + WaitForSingleObject, null standard handles",
+    f"CreateProcess ({runner_flags}) + WaitForSingleObject, null standard handles",
     get("runner", "run_direct_ms_median"), "<= 1.2x", 1.2)
 row("RunCaptured of the stand-in compiler", get("runner", "run_captured_ms_median"),
-    "CreateProcess + WaitForSingleObject, our handles inherited",
+    f"CreateProcess ({runner_flags}) + WaitForSingleObject, our handles inherited",
     get("runner", "run_direct_inherited_ms_median"))
+row("RunCaptured of the stand-in compiler", get("runner", "run_captured_ms_median"),
+    "CreateProcess (no creation flags) + WaitForSingleObject, null standard handles",
+    get("runner", "run_direct_no_flags_ms_median"))
+row(f"CreateProcess ({runner_flags}) + WaitForSingleObject, null standard handles",
+    get("runner", "run_direct_ms_median"), "the same without creation flags",
+    get("runner", "run_direct_no_flags_ms_median"))
 for step in ("Parse", "StringPerLine", "Locate", "Format"):
     row(f"in memory, 100 MB: {step}", get("memory", f"{step}_big_ms"), "memcpy of the bytes",
         get("memory", "Copy_big_ms"))
@@ -80,6 +95,8 @@ if size and peak:
     print(f"| peak working set less that | {peak - base:.1f} | {(peak - base) / size:.2f} | | |")
 
 print()
-for key in ("nproc", "cpu", "wine", "load"):
+for key, label in (("nproc", "nproc"), ("cpu", "cpu"), ("wine", "wine"),
+                   ("load_at_start", "load average at the start"),
+                   ("load", "load average at the end")):
     if key in machine:
-        print(f"- {key}: {machine[key]}")
+        print(f"- {label}: {machine[key]}")
