@@ -5,6 +5,7 @@
 
 #include "cli/ConsoleRun_win.h"
 #include "fixtures/Fixtures.h"
+#include "tools/harness/FailingReads_win.h"
 #include "tools/standin-compiler/StandinRules.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,7 @@ enum class Fault {
     CompilerNoProgram,        // dcc32.exe is there, but holds no program
     CompilerHeld,             // dcc32.exe is held open without sharing, so it cannot be started
     TempFolderGone,           // TEMP and TMP name a folder that does not exist
+    SourceReadFails,          // the source opens and its reads fail (the installation on failfs)
 };
 
 struct Case {
@@ -184,6 +186,10 @@ std::vector<Case> Cases() {
          .fault = Fault::TempFolderGone, .exitCode = 5,
          .out = failedApply + "unchanged: {source} as it was\r\n",
          .errHas = "kann nicht erstellt werden."},
+        // The read comes before anything is printed: no status, no last line.
+        {.name = "ApplySourceReadFails", .arguments = "apply", .source = NotPatched(),
+         .fault = Fault::SourceReadFails, .exitCode = 5, .out = "",
+         .errHas = "Stream-Lesefehler.\r\n"},
 
         // 6: the compiler failed or never started; the source put back byte for byte.
         {.name = "ApplyCompilerFails", .arguments = "apply", .source = MixedBreaks(),
@@ -237,7 +243,11 @@ class ConsoleProgram : public testing::TestWithParam<Case> {};
 
 TEST_P(ConsoleProgram, RunThroughCmd) {
     const Case& c = GetParam();
-    ConsoleSetup setup(c.rootName);
+    const bool onFailFs = c.fault == Fault::SourceReadFails;
+    if (onFailFs && FailFsRoot().empty())
+        GTEST_SKIP() << "no file system whose reads fail: " << FailFsVariable
+                     << " is not set (the session mounts tools/failfs and sets it)";
+    ConsoleSetup setup(c.rootName, onFailFs ? FailFsRoot() : "");
     SampleInstallation& install = setup.install;
     ASSERT_TRUE(install.Ok());
     ASSERT_TRUE(WriteBytes(install.SourceFile(), c.source));
@@ -261,6 +271,7 @@ TEST_P(ConsoleProgram, RunThroughCmd) {
     }
 
     std::optional<HeldFile> held;
+    std::optional<FailingReads> failing;
     std::string tempFolder;
     switch (c.fault) {
     case Fault::None:
@@ -283,6 +294,10 @@ TEST_P(ConsoleProgram, RunThroughCmd) {
     case Fault::TempFolderGone:
         tempFolder = setup.TempFolderOfRun() + "gone\\";
         break;
+    case Fault::SourceReadFails:
+        failing.emplace(std::vector<std::string>{install.SourceFile()});
+        ASSERT_EQ(failing->Failure(), "");
+        break;
     }
 
     const auto expand = [&](const std::string& text) {
@@ -297,6 +312,7 @@ TEST_P(ConsoleProgram, RunThroughCmd) {
 
     const ConsoleOutcome outcome = setup.RunThroughCmd(expand(c.arguments), tempFolder);
     held.reset();
+    failing.reset();
     ASSERT_TRUE(outcome.ended) << outcome.err;
 
     EXPECT_EQ(outcome.exitCode, c.exitCode) << "out:\n" << outcome.out << "err:\n" << outcome.err;

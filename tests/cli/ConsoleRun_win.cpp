@@ -181,6 +181,17 @@ std::string ChildProcess::JobMembersText() const {
     return text;
 }
 
+std::optional<std::vector<std::string>> ChildProcess::RunningImages() const {
+    const std::vector<JobMember> members = Members();
+    if (members.empty())
+        return std::nullopt;
+    std::vector<std::string> images;
+    for (const JobMember& m : members)
+        if (m.running)
+            images.push_back(m.image);
+    return images;
+}
+
 DWORD ChildProcess::ExitCode() const {
     DWORD code = 0xFFFFFFFF;
     if (process_)
@@ -235,7 +246,8 @@ std::string CmdCommandLine(const std::string& script, const std::string& argumen
            arguments + "\"";
 }
 
-ConsoleSetup::ConsoleSetup(const std::string& rootName) : install(rootName) {
+ConsoleSetup::ConsoleSetup(const std::string& rootName, const std::string& installParent)
+    : install(rootName, installParent) {
     if (!MakeFolders(TempFolderOfRun()))
         ReportFailure(Failed("cannot make " + TempFolderOfRun()));
     const std::string script = "@echo off\r\n"

@@ -49,6 +49,9 @@ class ChildProcess {
     void EndJob() const;
     // What the job holds, to say why it did not empty.
     std::string JobMembersText() const;
+    // The program files of the job's processes that still run; nullopt when the job's list cannot
+    // be read whole.
+    std::optional<std::vector<std::string>> RunningImages() const;
     DWORD ExitCode() const;
     // Ends the program at once, as a deployment agent's time-out or a power cut would; what it
     // started runs on.
@@ -108,7 +111,8 @@ std::string CmdCommandLine(const std::string& script, const std::string& argumen
 // deployment tool would start it through.
 class ConsoleSetup {
   public:
-    explicit ConsoleSetup(const std::string& rootName = "BDS");
+    // The installation and the current folder lie under installParent when one is given.
+    explicit ConsoleSetup(const std::string& rootName = "BDS", const std::string& installParent = "");
 
     SampleInstallation install;
 

@@ -2,8 +2,10 @@
 // compiler. Each case shows what the user sees and that nothing is lost: the source holds either
 // its old bytes or exactly the patched text, nothing is left behind, and the program runs on.
 #include "e2e/RunningProgram_win.h"
+#include "tools/harness/FailingReads_win.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -122,6 +124,50 @@ TEST(Faults, SourceOpenElsewhereOrGoneIsAnOpenErrorAndChangesNothing) {
         }
         r.ExpectStillRunningAndClose(c.name);
     }
+}
+
+// The source is there and opens, and its bytes do not come, as on a failing disk or a dropped
+// share: the installation lies on the session's failfs, which fails the source's reads from the
+// click on.
+TEST(Faults, SourceThatCannotBeReadIsAReadErrorAndChangesNothing) {
+    if (FailFsRoot().empty())
+        GTEST_SKIP() << "no file system whose reads fail: " << FailFsVariable
+                     << " is not set (the session mounts tools/failfs and sets it)";
+    SampleInstallation install("BDS", FailFsRoot());
+    ASSERT_TRUE(install.Ok());
+    install.PointRegistryHere();
+    const FileTree before = FilesUnder(install.Root());
+
+    ProgramDriver program(install.Program(), install.WorkFolder());
+    ASSERT_TRUE(program.WaitForMainWindow()) << program.Error();
+    ASSERT_EQ(program.Status(), "Ready (all files found)");
+    std::optional<FailingReads> failing(std::in_place,
+                                        std::vector<std::string>{install.SourceFile()});
+    ASSERT_EQ(failing->Failure(), "");
+    program.ClickPatch();
+    HWND box = program.WaitForWindow(Title);
+    ASSERT_NE(box, nullptr) << "no error display";
+    char caption[256] = {};
+    GetWindowTextA(box, caption, sizeof caption);
+    EXPECT_STREQ(caption, Title);
+    // The program's own fixed text: the system's reason for the failed read is not in it.
+    EXPECT_EQ(ProgramDriver::DialogText(box), "Stream-Lesefehler.");
+    EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(ProgramDriver::WaitGone(box));
+    program.Settle();
+    EXPECT_EQ(program.Status(), "");
+    EXPECT_EQ(program.Output(), "");
+    ExpectNoBoxShown(program, "RunCaptured Error", "read error");
+    ExpectNoBoxShown(program, Title, "read error");
+    EXPECT_TRUE(IsWindowVisible(program.Main()));
+    EXPECT_EQ(program.Close(), 0u);
+
+    // Read back once the file system lets the reads through: nothing was written.
+    failing.reset();
+    EXPECT_EQ(ChangedFiles(before, FilesUnder(install.Root())), "");
+    EXPECT_EQ(CompilerRuns(install), 0);
+    EXPECT_EQ(EntriesOf(install.WorkFolder()), std::vector<std::string>{});
 }
 
 TEST(Faults, UnwritableCurrentFolderReportsTheCaptureFileBeforeTheSave) {

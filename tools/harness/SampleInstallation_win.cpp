@@ -58,8 +58,8 @@ void RemoveInstallKey() {
         RegDeleteKeyExA(HKEY_LOCAL_MACHINE, key, KEY_WOW64_32KEY, 0);
 }
 
-SampleInstallation::SampleInstallation(const std::string& rootName)
-    : base_("sample"), root_(base_.Path() + rootName + "\\"), work_(base_.Path() + "work\\") {
+SampleInstallation::SampleInstallation(const std::string& rootName, const std::string& parent)
+    : base_("sample", parent), root_(base_.Path() + rootName + "\\"), work_(base_.Path() + "work\\") {
     std::string error = LayOutSampleInstallation(root_);
     if (error.empty() && !MakeFolders(work_))
         error = Failed("cannot make " + work_);

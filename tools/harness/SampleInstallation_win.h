@@ -24,15 +24,18 @@ void RemoveInstallKey();
 // A failure to lay it out goes to ReportFailure.
 class SampleInstallation {
   public:
-    // rootName may hold blanks ("Program Files\BDS 3.0").
-    explicit SampleInstallation(const std::string& rootName = "BDS");
+    // rootName may hold blanks ("Program Files\BDS 3.0"). The temporary folder is made under
+    // parent when one is given (with its trailing backslash): another file system.
+    explicit SampleInstallation(const std::string& rootName = "BDS", const std::string& parent = "");
     ~SampleInstallation();
     SampleInstallation(const SampleInstallation&) = delete;
     SampleInstallation& operator=(const SampleInstallation&) = delete;
 
     bool Ok() const { return ok_; }
     const std::string& Root() const { return root_; } // ends in a backslash
-    std::string SourceFile() const { return root_ + "source\\Win32\\vcl\\WinHelpViewer.pas"; }
+    // The source's folder, where the save's temporary file and nothing else may appear.
+    std::string VclFolder() const { return root_ + "source\\Win32\\vcl\\"; }
+    std::string SourceFile() const { return VclFolder() + "WinHelpViewer.pas"; }
     std::string UnitFile() const { return root_ + "lib\\WinHelpViewer.dcu"; }
     std::string UnitFolder() const { return root_ + "lib\\"; }
     std::string CompilerFile() const { return root_ + "bin\\dcc32.exe"; }
