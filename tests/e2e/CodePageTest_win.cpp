@@ -91,17 +91,6 @@ HWND WaitForDialog(const ProgramDriver& program) {
     return WaitForTopWindow({processId, "#32770", std::nullopt});
 }
 
-// The system's text for an error, in the language of this locale, as the error display takes it:
-// without the line break, blanks and periods at its end.
-std::wstring SystemText(DWORD code) {
-    wchar_t text[512] = {};
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0, text, 512, nullptr);
-    while (length > 0 && (text[length - 1] <= L' ' || text[length - 1] == L'.'))
-        --length;
-    return std::wstring(text, length);
-}
-
 // RootDir as the registry holds it, read wide.
 std::wstring RootDirAsStored() {
     HKEY key = nullptr;
@@ -173,7 +162,8 @@ TEST_F(CodePages, SourceThatCannotBeOpenedShowsGeoeffnetThePathAndTheSystemsText
     HWND box = r.program.WaitForWindow(QuillmendTitle);
     CloseHandle(held);
     ASSERT_NE(box, nullptr) << "no error display";
-    const std::wstring system = SystemText(ERROR_SHARING_VIOLATION);
+    // The system's text in the language of this locale, read wide from the system itself.
+    const std::wstring system = WideSystemTextOf(ERROR_SHARING_VIOLATION);
     // The display adds a period after a last byte above "."; every letter of these code pages is
     // one, and so is the second byte of every double-byte character.
     ASSERT_GT(system.size(), 0u);

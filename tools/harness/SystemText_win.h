@@ -11,3 +11,5 @@
 // line break and the one period that close it. A code the system has no text for is a failure
 // (ReportFailure), and "".
 std::string SystemTextOf(DWORD code);
+// The same text through the wide call: the characters a person reads, whatever the code page.
+std::wstring WideSystemTextOf(DWORD code);
