@@ -48,7 +48,7 @@ TEST_F(ConfirmTest, OnlyYesAnswersTrue) {
         {"Alt+F4", [](HWND box) { Post(box, WM_SYSKEYDOWN, VK_F4, 1 | (1 << 29)); }, false},
     };
     for (const auto& c : cases) {
-        BoxAnswerer answer(ConfirmCaption, c.answer);
+        BoxAnswerer answer(PromptCaption, c.answer);
         bool result = form.ConfirmYesNo(RemoveQuestion);
         EXPECT_NE(answer.Join(), nullptr) << c.name << ": no prompt came up";
         EXPECT_EQ(result, c.expected) << c.name;
@@ -70,7 +70,7 @@ TEST_F(ConfirmTest, ShowsTheQuestionWithIconAndCentredButtons) {
         GetWindowRect(hwnd, &r);
         return r;
     };
-    BoxAnswerer answer(ConfirmCaption, [&](HWND box) {
+    BoxAnswerer answer(PromptCaption, [&](HWND box) {
         seen.text = TextOf(GetDlgItem(box, ConfirmMessageId));
         seen.yes = TextOf(GetDlgItem(box, IDYES));
         seen.no = TextOf(GetDlgItem(box, IDNO));
@@ -114,7 +114,7 @@ TEST_F(ConfirmTest, LongMessagesWrapAtHalfTheScreenWidth) {
         message += "WinHelpViewer ";
     RECT textRect = {};
     HFONT font = nullptr;
-    BoxAnswerer answer(ConfirmCaption, [&](HWND box) {
+    BoxAnswerer answer(PromptCaption, [&](HWND box) {
         HWND text = GetDlgItem(box, ConfirmMessageId);
         GetWindowRect(text, &textRect);
         font = (HFONT)SendMessageA(text, WM_GETFONT, 0, 0);
@@ -136,11 +136,11 @@ TEST_F(ConfirmTest, LongMessagesWrapAtHalfTheScreenWidth) {
 
 TEST_F(ConfirmTest, AQuitArrivingWhileUpClosesItWithNoAndStaysQueued) {
     const DWORD uiThread = GetCurrentThreadId();
-    BoxAnswerer answer(ConfirmCaption,
+    BoxAnswerer answer(PromptCaption,
                        [uiThread](HWND) { PostThreadMessageA(uiThread, WM_QUIT, 0, 0); });
     EXPECT_FALSE(form.ConfirmYesNo(RemoveQuestion));
     ASSERT_NE(answer.Join(), nullptr);
-    EXPECT_EQ(FindOwnWindow(ConfirmCaption), nullptr) << "prompt closed";
+    EXPECT_EQ(FindOwnWindow(PromptCaption), nullptr) << "prompt closed";
     EXPECT_FALSE(form.QuitRequested());
     form.PumpMessages();
     EXPECT_TRUE(form.QuitRequested()) << "the quit is still there for the program";

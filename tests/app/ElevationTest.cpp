@@ -23,8 +23,13 @@ class FakeElevation : public ElevationServices {
 
 constexpr unsigned long SharingViolation = 32;
 
+// What the program asks and what its status line says when no elevated copy started, written here
+// by hand as the user reads them (the prompt turns the lone CR into a line break).
+const std::string Asked = "ConfirmYesNo(Quillmend may not write there without administrator "
+                          "rights.\rStart Quillmend again as administrator?)";
+const std::string NotStartedAgain = "Not started again as administrator";
+
 TEST(OfferElevation, OnlyADeniedAccessWithoutElevationUnderUacAsks) {
-    const std::string asked = std::string("ConfirmYesNo(") + ElevationQuestion + ")";
     struct {
         const char* name;
         unsigned long code;
@@ -41,7 +46,7 @@ TEST(OfferElevation, OnlyADeniedAccessWithoutElevationUnderUacAsks) {
          ElevationState::NotElevated,
          true,
          ElevatedStart::Started,
-         {asked},
+         {Asked},
          1,
          true,
          "patched..."},
@@ -50,25 +55,25 @@ TEST(OfferElevation, OnlyADeniedAccessWithoutElevationUnderUacAsks) {
          ElevationState::NotElevated,
          true,
          ElevatedStart::Cancelled,
-         {asked, std::string("SetStatus(") + ElevationCancelledStatus + ")"},
+         {Asked, "SetStatus(" + NotStartedAgain + ")"},
          1,
          false,
-         ElevationCancelledStatus},
+         NotStartedAgain},
         {"yes, start failed",
          AccessDeniedCode,
          ElevationState::NotElevated,
          true,
          ElevatedStart::Failed,
-         {asked, std::string("SetStatus(") + ElevationCancelledStatus + ")"},
+         {Asked, "SetStatus(" + NotStartedAgain + ")"},
          1,
          false,
-         ElevationCancelledStatus},
+         NotStartedAgain},
         {"no",
          AccessDeniedCode,
          ElevationState::NotElevated,
          false,
          ElevatedStart::Started,
-         {asked},
+         {Asked},
          0,
          false,
          "patched..."},

@@ -405,7 +405,7 @@ TEST_F(MainWindowTest, AnErrorEscapingTheClickHandlerIsShownAndTheWindowCarriesO
     std::string shown;
     std::wstring shownWide;
     SystemIcon icon = SystemIcon::None;
-    BoxAnswerer answer(ApplicationTitle, [&](HWND box) {
+    BoxAnswerer answer(ErrorDisplayCaption, [&](HWND box) {
         shown = BoxText(box);
         for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
             wchar_t text[512] = {};
@@ -416,7 +416,7 @@ TEST_F(MainWindowTest, AnErrorEscapingTheClickHandlerIsShownAndTheWindowCarriesO
         PostMessageA(box, WM_COMMAND, IDOK, 0);
     });
     SendMessageA(Control(IdBitBtn1), BM_CLICK, 0, 0);
-    ASSERT_NE(answer.Join(), nullptr) << "no box captioned \"" << ApplicationTitle << "\"";
+    ASSERT_NE(answer.Join(), nullptr) << "no box captioned \"" << ErrorDisplayCaption << "\"";
     EXPECT_EQ(shown, "Datei C:\\x\\WinHelpViewer.pas kann nicht ge\xF6"
                      "ffnet werden. Das System kann die Datei nicht finden.");
     EXPECT_TRUE(shownWide == L"Datei C:\\x\\WinHelpViewer.pas kann nicht ge\u00F6ffnet werden. Das "
@@ -447,7 +447,7 @@ TEST_F(MainWindowTest, ElevationIsAskedWithTheProgramsOwnPrompt) {
     AcceptingElevation elevation;
     std::string text, yes, no;
     LRESULT defaultId = 0;
-    BoxAnswerer answer(ConfirmCaption, [&](HWND box) {
+    BoxAnswerer answer(PromptCaption, [&](HWND box) {
         text = TextOf(GetDlgItem(box, ConfirmMessageId));
         yes = TextOf(GetDlgItem(box, IDYES));
         no = TextOf(GetDlgItem(box, IDNO));

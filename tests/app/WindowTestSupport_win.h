@@ -12,6 +12,11 @@
 #include <thread>
 #include <windows.h>
 
+// The captions of the program's Yes/No prompt and of its error display, as the user reads them:
+// written here by hand, not taken from the program, so that finding a box by its caption checks it.
+inline constexpr const char* PromptCaption = "Best\xE4tigen";
+inline constexpr const char* ErrorDisplayCaption = "Delphi2005 - Quillmend";
+
 // A failed check of a box's icon names the icons.
 inline void PrintTo(SystemIcon icon, std::ostream* out) {
     *out << SystemIconName(icon);

@@ -22,6 +22,9 @@ bool KeyPresent(HKEY root, const char* path) {
     return true;
 }
 
+// Where the IDE registers itself, written here by hand: the program must look there.
+const char* const IdeKey = "SOFTWARE\\Borland\\BDS\\3.0";
+
 void WriteFile(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -36,7 +39,7 @@ TEST(Win32InstallServices, FindsTheInstallationInTheLocalMachineRegistry) {
     if (!RunningUnderWine())
         GTEST_SKIP() << "writes the IDE's registry key; run only in a throwaway Wine prefix";
     // Only the IDE's own key counts: a 32-bit prefix has other Borland keys of Wine's own.
-    if (KeyPresent(HKEY_LOCAL_MACHINE, InstallKey))
+    if (KeyPresent(HKEY_LOCAL_MACHINE, IdeKey))
         GTEST_SKIP() << "an installation is registered already";
 
     char temp[MAX_PATH];
@@ -50,11 +53,11 @@ TEST(Win32InstallServices, FindsTheInstallationInTheLocalMachineRegistry) {
     WriteFile(root + "\\lib\\WinHelpViewer.dcu");
 
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, InstallKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, IdeKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                               KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     // Written without the trailing backslash, which the lookup adds.
-    RegSetValueExA(key, InstallValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(root.c_str()),
+    RegSetValueExA(key, "RootDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(root.c_str()),
                    static_cast<DWORD>(root.size() + 1));
     RegCloseKey(key);
 
@@ -67,9 +70,10 @@ TEST(Win32InstallServices, FindsTheInstallationInTheLocalMachineRegistry) {
     EXPECT_EQ(paths.SourceFile, root + "\\source\\Win32\\vcl\\WinHelpViewer.pas");
     EXPECT_EQ(paths.UnitFile, root + "\\lib\\WinHelpViewer.dcu");
     EXPECT_EQ(paths.CompilerFile, root + "\\bin\\dcc32.exe");
-    std::vector<FakeFileEntry> expected = {{"WinHelpViewer.pas", ImageFound},
-                                           {"WinHelpViewer.dcu", ImageFound},
-                                           {"dcc32.exe", ImageMissing}};
+    // The list's picture numbers: 2 the tick of a file found, 1 the cross of a file missing.
+    std::vector<FakeFileEntry> expected = {{"WinHelpViewer.pas", 2},
+                                           {"WinHelpViewer.dcu", 2},
+                                           {"dcc32.exe", 1}};
     EXPECT_EQ(ui.entries, expected);
     EXPECT_EQ(ui.status, "Files missing!");
     EXPECT_FALSE(ui.patchEnabled);
