@@ -5,6 +5,7 @@
 #include "app/Elevation.h"
 #include "app/ErrorText.h"
 #include "app/MainWindow_win.h"
+#include "support/SameBytes.h"
 #include "text/Errors.h"
 #include <functional>
 #include <gtest/gtest.h>
@@ -319,7 +320,7 @@ TEST_F(MainWindowTest, OutputPaneTakesAHundredThousandLines) {
     LineList list(lines);
     form.ShowOutput(list);
     EXPECT_EQ(GetWindowTextLengthA(Control(IdMemo1)), static_cast<int>(expected.size()));
-    EXPECT_TRUE(TextOf(Control(IdMemo1)) == expected) << "text differs";
+    EXPECT_TRUE(SameBytes(TextOf(Control(IdMemo1)), expected));
     EXPECT_EQ(list.LineCount(), 100000) << "the list itself is not changed";
 }
 

@@ -146,7 +146,7 @@ TEST_F(CodePages, PromptToTakeTheChangeOutIsCaptionedBestaetigen) {
     ASSERT_TRUE(ProgramDriver::WaitGone(prompt));
     r.program.Settle();
     EXPECT_EQ(r.program.Status(), "patch not removed");
-    EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == PatchedSample());
+    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()));
     EXPECT_EQ(CompilerRuns(r.install), 0);
     r.ExpectStillRunningAndClose("after the prompt");
 }
@@ -178,7 +178,7 @@ TEST_F(CodePages, SourceThatCannotBeOpenedShowsGeoeffnetThePathAndTheSystemsText
     ASSERT_TRUE(ProgramDriver::WaitGone(box));
     r.program.Settle();
     EXPECT_EQ(r.program.Status(), "");
-    EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == SampleUnitBytes());
+    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), SampleUnitBytes()));
     EXPECT_EQ(CompilerRuns(r.install), 0);
     r.ExpectNothingLeftBehind("after the open error");
     r.ExpectStillRunningAndClose("after the open error");
@@ -215,7 +215,7 @@ TEST_F(CodePages, CompilerLinesAreShownAsTheSystemReadsThem) {
     })) << "no output";
     EXPECT_EQ(WideWindowText(GetDlgItem(r.program.Main(), IdMemo1)), locale->shownOutput);
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
-    EXPECT_TRUE(ReadBytes(r.install.SourceFile()) == PatchedSample());
+    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()));
     r.ExpectNothingLeftBehind("after the compiler's run");
     r.ExpectStillRunningAndClose("after the compiler's run");
 }

@@ -3,6 +3,7 @@
 #include "FakePatchServices.h"
 #include "fakes/FakeView.h"
 #include "fixtures/Fixtures.h"
+#include "support/SameBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -280,12 +281,14 @@ TEST(PatchCommand, SampleUnitIsPatchedAndRemovedByteForByteAsTheFixturesSay) {
         f.ui.answers = {true};
         f.Click();
         EXPECT_EQ(f.ui.status, "WinHelpViewer.pas patched...");
-        EXPECT_TRUE(f.services.files[paths.SourceFile] == FixtureBytes("WinHelpViewer.patched.pas"))
-            << "after the first click:\n" << f.services.files[paths.SourceFile];
+        EXPECT_TRUE(
+            SameBytes(f.services.files[paths.SourceFile], FixtureBytes("WinHelpViewer.patched.pas")))
+            << "after the first click";
         f.Click();
         EXPECT_EQ(f.ui.status, "patch removed from WinHelpViewer.pas...");
-        EXPECT_TRUE(f.services.files[paths.SourceFile] == FixtureBytes("WinHelpViewer.removed.pas"))
-            << "after the second click:\n" << f.services.files[paths.SourceFile];
+        EXPECT_TRUE(
+            SameBytes(f.services.files[paths.SourceFile], FixtureBytes("WinHelpViewer.removed.pas")))
+            << "after the second click";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "patch/PatchSite.h"
 #include "fixtures/Fixtures.h"
+#include "support/SameBytes.h"
 #include "text/LineFormat.h"
 #include <fstream>
 #include <gtest/gtest.h>
@@ -183,13 +184,11 @@ TEST(PatchSite, ApplyThenRemoveOnTheSampleUnitGivesTheFormsCheckedIn) {
     EXPECT_EQ(site, (PatchSite{39, 50, PatchState::NotPatched}));
 
     ApplyPatch(lines, site);
-    EXPECT_TRUE(FormatLines(lines) == FixtureBytes("WinHelpViewer.patched.pas"))
-        << FormatLines(lines);
+    EXPECT_TRUE(SameBytes(FormatLines(lines), FixtureBytes("WinHelpViewer.patched.pas")));
     EXPECT_EQ(LocatePatchSite(lines), (PatchSite{39, 50, PatchState::Patched}));
 
     RemovePatch(lines, site);
-    EXPECT_TRUE(FormatLines(lines) == FixtureBytes("WinHelpViewer.removed.pas"))
-        << FormatLines(lines);
+    EXPECT_TRUE(SameBytes(FormatLines(lines), FixtureBytes("WinHelpViewer.removed.pas")));
     EXPECT_EQ(LocatePatchSite(lines), site);
 }
 
