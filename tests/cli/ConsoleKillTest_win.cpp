@@ -1,11 +1,11 @@
 // quillmend-cli.exe during an apply on a large source. Killed at varied moments, as a deployment
 // agent's time-out or a power cut ends it: afterwards the source holds either its old bytes or the
-// complete new ones, never anything between, and a later apply completes the job. Held midway
-// while the compiler is deleted: it cannot start the compiler, and puts the source back.
+// complete new ones, never anything between, and a later apply completes the job. Every kill must
+// land while the program runs, and one of them while its save is under way. Held midway while the
+// compiler is deleted: it cannot start the compiler, and puts the source back.
 
 #include "cli/ConsoleRun_win.h"
 #include "fixtures/Fixtures.h"
-#include "tools/standin-compiler/StandinRules.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +54,10 @@ struct Moment {
     // Polled until it holds; then the program is killed at once, or after the delay.
     std::function<bool(const ConsoleSetup&, const ChildProcess::Start&)> reached;
     DWORD delayMs = 0;
+    // The moment of the table whose kill must land while the save is under way: the program is
+    // held once its save has begun and killed while held, so that the kill lands there and not a
+    // little later.
+    bool duringTheSave = false;
 };
 
 void PrintTo(const Moment& m, std::ostream* os) {
@@ -64,6 +68,11 @@ bool Always(const ConsoleSetup&, const ChildProcess::Start&) {
     return true;
 }
 
+// The save's own file beside the source: the new bytes are being written.
+bool SaveUnderWay(const ConsoleSetup& setup, const ChildProcess::Start&) {
+    return EntriesOf(setup.VclFolder()).size() > 1;
+}
+
 const Moment Moments[] = {
     {"RightAfterStart", Always},
     // Printed just before the save begins.
@@ -71,11 +80,7 @@ const Moment Moments[] = {
      [](const ConsoleSetup&, const ChildProcess::Start& start) {
          return ReadBytes(start.outPath).find("patched...") != std::string::npos;
      }},
-    // The save's own file beside the source: the new bytes are being written.
-    {"SaveUnderWay",
-     [](const ConsoleSetup& setup, const ChildProcess::Start&) {
-         return EntriesOf(setup.VclFolder()).size() > 1;
-     }},
+    {"SaveUnderWay", SaveUnderWay, 0, true},
     // Made once to prove it can be, and again for the compiler's run.
     {"CaptureFileMade",
      [](const ConsoleSetup& setup, const ChildProcess::Start&) {
@@ -91,45 +96,151 @@ const Moment Moments[] = {
     {"After2000ms", Always, 2000},
 };
 
-class ConsoleKill : public testing::TestWithParam<Moment> {};
+// Where a kill landed, as the disk shows it afterwards.
+enum class Landing {
+    AfterTheEnd,   // the program had ended by itself: nothing was killed
+    BeforeTheSave, // the old bytes, nothing beside them
+    DuringTheSave, // the old bytes, and the save's own file beside them
+    AfterTheSave,  // the new bytes
+    Torn,          // anything else: a failure
+};
 
-TEST_P(ConsoleKill, LeavesOldOrNewBytesAndALaterApplyCompletes) {
-    const Moment& moment = GetParam();
+const char* LandingText(Landing landing) {
+    switch (landing) {
+    case Landing::AfterTheEnd:
+        return "after the program's end";
+    case Landing::BeforeTheSave:
+        return "before the save";
+    case Landing::DuringTheSave:
+        return "during the save";
+    case Landing::AfterTheSave:
+        return "after the save";
+    case Landing::Torn:
+        break;
+    }
+    return "torn source";
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
+}
+
+// Wine's console host of a console program, which Wine starts from inside that program as it
+// starts.
+std::string ConsoleHost() {
+    char system[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(system, MAX_PATH);
+    return std::string(system, length) + "\\conhost.exe";
+}
+
+// Once the program is killed, what it started runs to its end: nothing may write any more when
+// the disk is looked at. Two leftovers of Wine's are ended with the job after a minute, as a power
+// cut would end them, since under Wine on a loaded machine each is now and then left running for
+// good when its starter is killed just as it starts it: the compiler, as a process that never
+// runs (and so never writes its entry in the stand-in's log), and the program's console host,
+// waiting for a program that has gone. They never write into the installation. Anything else
+// still running, or the compiler once its run has begun, gets the whole ceiling of a loaded
+// machine, and then fails the case, named.
+void WaitForTheJob(const ChildProcess& child, const SampleInstallation& install) {
+    constexpr DWORD GraceMs = 60 * 1000;
+    if (child.WaitForJobEmpty(GraceMs))
+        return;
+    const auto running = child.RunningImages();
+    const bool compilerNeverRan =
+        ReadBytes(install.CompilerLog()).find("[run]") == std::string::npos;
+    const bool onlyLeftovers =
+        running && !running->empty() &&
+        std::all_of(running->begin(), running->end(), [&](const std::string& image) {
+            return (compilerNeverRan && SamePath(image, install.CompilerFile())) ||
+                   SamePath(image, ConsoleHost());
+        });
+    if (onlyLeftovers) {
+        testing::Test::RecordProperty("ended_with_the_job", child.JobMembersText());
+        child.EndJob();
+        ASSERT_TRUE(child.WaitForJobEmpty()) << child.JobMembersText();
+        return;
+    }
+    ASSERT_TRUE(child.WaitForJobEmpty()) << "still running after the kill: " << child.JobMembersText();
+}
+
+// The word the stand-in compiler waits for (its setting wait=) before it reads the source: set on
+// every way out, so that no compiler is left waiting behind a failed case.
+class CompilerRelease {
+  public:
+    CompilerRelease() {
+        static int made = 0;
+        name_ = "QuillmendKill-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(++made);
+        event_ = CreateEventA(nullptr, TRUE, FALSE, name_.c_str());
+    }
+    ~CompilerRelease() {
+        if (event_) {
+            SetEvent(event_);
+            CloseHandle(event_);
+        }
+    }
+    CompilerRelease(const CompilerRelease&) = delete;
+    CompilerRelease& operator=(const CompilerRelease&) = delete;
+
+    bool Ok() const { return event_ != nullptr; }
+    const std::string& Name() const { return name_; }
+    void Release() const { SetEvent(event_); }
+
+  private:
+    std::string name_;
+    HANDLE event_ = nullptr;
+};
+
+// One apply killed at the moment, the disk looked at, and a later apply run to its end. Every check
+// holds whatever the landing, which comes back in landing.
+void KillAndApplyAgain(const Moment& moment, Landing& landing) {
     ConsoleSetup setup;
     ASSERT_TRUE(setup.install.Ok());
     const std::string old = OldSource();
     const std::string now = NewSource();
     ASSERT_TRUE(WriteBytes(setup.install.SourceFile(), old));
     setup.install.PointRegistryHere();
+    // The compiler waits until the kill, so that the apply still runs at every moment of the table
+    // however quick the machine is: a moment that came after its end would kill nothing.
+    CompilerRelease release;
+    ASSERT_TRUE(release.Ok()) << "CreateEventA: error " << GetLastError();
+    setup.install.SetCompilerSettings("wait=" + release.Name());
 
     const ChildProcess::Start start = setup.StartOf("\"" + setup.Cli() + "\" apply");
     bool killedRunning = false;
+    DWORD exitCode = 0;
     {
         ChildProcess child(start);
         ASSERT_EQ(child.Failure(), "");
-        // When the program ends before the moment comes, it is killed after its end: the
-        // checks below hold all the same.
+        // Should the program end before the moment comes, it is killed after its end: that fails
+        // the case, and the checks below hold all the same.
         WaitWhileRunning(child, [&] { return moment.reached(setup, start); });
-        if (moment.delayMs > 0)
-            WaitForSingleObject(child.Process(), moment.delayMs);
-        killedRunning = !child.HasEnded();
-        child.Kill();
-        // The compiler, once started, runs to its end. Under Wine on a loaded machine one is now
-        // and then left hanging when its starter is killed as it starts it; after a minute it is
-        // ended with the job, as a power cut would end it. Nothing below depends on which: they
-        // need only that nothing writes any more.
-        constexpr DWORD CompilerGraceMs = 60 * 1000;
-        if (!child.WaitForJobEmpty(CompilerGraceMs)) {
-            RecordProperty("ended_with_the_job", child.JobMembersText());
-            child.EndJob();
-            ASSERT_TRUE(child.WaitForJobEmpty()) << child.JobMembersText();
+        if (moment.duringTheSave && child.Pause()) {
+            killedRunning = !child.HasEnded();
+            child.Kill();
+        } else {
+            if (moment.delayMs > 0)
+                WaitForSingleObject(child.Process(), moment.delayMs);
+            killedRunning = !child.HasEnded();
+            child.Kill();
         }
+        exitCode = child.ExitCode();
+        release.Release();
+        WaitForTheJob(child, setup.install);
+        if (testing::Test::HasFatalFailure())
+            return;
     }
-    RecordProperty("killed_while_running", killedRunning ? "yes" : "no");
+    EXPECT_TRUE(killedRunning) << "apply had ended by itself before the kill (exit code "
+                               << exitCode << "), although its compiler waits for the kill";
 
     const std::string bytes = ReadBytes(setup.install.SourceFile());
+    const bool saveFileThere = EntriesOf(setup.VclFolder()).size() > 1;
+    landing = !killedRunning             ? Landing::AfterTheEnd
+              : bytes == now             ? Landing::AfterTheSave
+              : bytes != old             ? Landing::Torn
+              : saveFileThere            ? Landing::DuringTheSave
+                                         : Landing::BeforeTheSave;
     EXPECT_TRUE(bytes == old || bytes == now) << Difference(bytes, old, now);
-    RecordProperty("source_after_kill", bytes == old ? "old" : bytes == now ? "new" : "torn");
 
     // What the killed run left in the temporary folder is its own; the later run adds nothing.
     const std::vector<std::string> leftInTemp = EntriesOf(setup.TempFolderOfRun());
@@ -146,10 +257,31 @@ TEST_P(ConsoleKill, LeavesOldOrNewBytesAndALaterApplyCompletes) {
     EXPECT_EQ(EntriesOf(setup.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
     EXPECT_EQ(EntriesOf(setup.TempFolderOfRun()), leftInTemp);
     EXPECT_EQ(EntriesOf(setup.CurrentFolder()), std::vector<std::string>{});
-    RecordProperty("unit_of_new_source", ReadBytes(setup.install.UnitFile()) ==
-                                                 StandinUnitContent(setup.install.SourceFile(), now)
-                                             ? "yes"
-                                             : "no");
+}
+
+class ConsoleKill : public testing::TestWithParam<Moment> {};
+
+TEST_P(ConsoleKill, LeavesOldOrNewBytesAndALaterApplyCompletes) {
+    const Moment& moment = GetParam();
+    // Seeing the save under way and holding the program are two steps; should the save end between
+    // them, that run has still been checked, and the kill is made again on a fresh installation.
+    constexpr int Runs = 5;
+    Landing landing = Landing::AfterTheEnd;
+    std::string landings;
+    int run = 0;
+    do {
+        ++run;
+        KillAndApplyAgain(moment, landing);
+        if (HasFatalFailure())
+            return;
+        landings += std::string(landings.empty() ? "" : ", ") + LandingText(landing);
+    } while (moment.duringTheSave && landing != Landing::DuringTheSave && run < Runs);
+    RecordProperty("kills_landed", landings);
+
+    if (moment.duringTheSave)
+        EXPECT_EQ(landing, Landing::DuringTheSave)
+            << moment.name << ": in " << Runs
+            << " runs no kill landed while the save was under way: " << landings;
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, ConsoleKill, testing::ValuesIn(Moments),
