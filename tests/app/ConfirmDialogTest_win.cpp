@@ -71,9 +71,9 @@ TEST_F(ConfirmTest, ShowsTheQuestionWithIconAndCentredButtons) {
         return r;
     };
     BoxAnswerer answer(PromptCaption, [&](HWND box) {
-        seen.text = TextOf(GetDlgItem(box, ConfirmMessageId));
-        seen.yes = TextOf(GetDlgItem(box, IDYES));
-        seen.no = TextOf(GetDlgItem(box, IDNO));
+        seen.text = WindowText(GetDlgItem(box, ConfirmMessageId));
+        seen.yes = WindowText(GetDlgItem(box, IDYES));
+        seen.no = WindowText(GetDlgItem(box, IDNO));
         seen.defaultId = LOWORD(SendMessageA(box, DM_GETDEFID, 0, 0));
         seen.icon = BoxIcon(box);
         seen.ownerEnabled = IsWindowEnabled(form.Handle()) != FALSE;

@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, HasTheDesignedFrameAndControlsAt96Dpi) {
         GTEST_SKIP() << "screen is at " << ScreenDpi() << " dpi";
     HWND main = form.Handle();
     EXPECT_EQ(ClassOf(main), "TForm1");
-    EXPECT_EQ(TextOf(main), "Delphi2005 - Quillmend");
+    EXPECT_EQ(WindowText(main), "Delphi2005 - Quillmend");
     EXPECT_FALSE(IsWindowVisible(main)) << "created hidden";
     EXPECT_NE(SendMessageA(main, WM_GETICON, ICON_BIG, 0), 0) << "program icon";
     EXPECT_NE(SendMessageA(main, WM_GETICON, ICON_SMALL, 0), 0) << "program icon, small";
@@ -101,8 +101,8 @@ TEST_F(MainWindowTest, HasTheDesignedFrameAndControlsAt96Dpi) {
         EXPECT_EQ(lf.lfHeight, -11) << "control " << c.id;
     }
     EXPECT_EQ(GetParent(Control(IdListView1)), Control(IdPanel1));
-    EXPECT_EQ(TextOf(Control(IdGroupBox1)), "");
-    EXPECT_EQ(TextOf(Control(IdBitBtn1)), "Patch");
+    EXPECT_EQ(WindowText(Control(IdGroupBox1)), "");
+    EXPECT_EQ(WindowText(Control(IdBitBtn1)), "Patch");
 }
 
 TEST_F(MainWindowTest, ControlsHaveTheirInputRules) {
@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, ShowCentredPutsTheWindowInTheMiddleOfTheScreen) {
 
 TEST_F(MainWindowTest, StatusLineSizesItselfToItsText) {
     HWND label = Control(IdLabel1);
-    EXPECT_EQ(TextOf(label), "...");
+    EXPECT_EQ(WindowText(label), "...");
     Rect start = RectInParent(label);
     SIZE dots = MeasureWithWindowFont(label, "...");
     EXPECT_EQ(start, (Rect{8, 96, dots.cx, dots.cy}));
@@ -185,7 +185,7 @@ TEST_F(MainWindowTest, StatusLineSizesItselfToItsText) {
     };
     for (const auto& c : cases) {
         form.SetStatus(c.text);
-        EXPECT_EQ(TextOf(label), c.text);
+        EXPECT_EQ(WindowText(label), c.text);
         SIZE expected = MeasureWithWindowFont(label, c.measured);
         Rect got = RectInParent(label);
         EXPECT_EQ(got, (Rect{8, 96, expected.cx, expected.cy})) << "text \"" << c.text << "\"";
@@ -289,11 +289,11 @@ TEST_F(MainWindowTest, OutputPaneShowsTheLinesByteForByte) {
     for (const auto& c : cases) {
         form.SetStatus("x"); // unrelated state must not leak into the pane
         form.ShowOutput(LineList(c.lines));
-        EXPECT_EQ(TextOf(memo), c.expected) << c.lines.size() << " lines";
+        EXPECT_EQ(WindowText(memo), c.expected) << c.lines.size() << " lines";
     }
     form.ShowOutput(LineList({"something"}));
     form.ClearOutput();
-    EXPECT_EQ(TextOf(memo), "");
+    EXPECT_EQ(WindowText(memo), "");
 }
 
 TEST_F(MainWindowTest, LongLinesWrapWithoutScrollBars) {
@@ -320,7 +320,7 @@ TEST_F(MainWindowTest, OutputPaneTakesAHundredThousandLines) {
     LineList list(lines);
     form.ShowOutput(list);
     EXPECT_EQ(GetWindowTextLengthA(Control(IdMemo1)), static_cast<int>(expected.size()));
-    EXPECT_TRUE(SameBytes(TextOf(Control(IdMemo1)), expected));
+    EXPECT_TRUE(SameBytes(WindowText(Control(IdMemo1)), expected));
     EXPECT_EQ(list.LineCount(), 100000) << "the list itself is not changed";
 }
 
@@ -424,7 +424,7 @@ TEST_F(MainWindowTest, AnErrorEscapingTheClickHandlerIsShownAndTheWindowCarriesO
                              L"System kann die Datei nicht finden.")
         << "read wide, the o-umlaut is U+00F6";
     EXPECT_EQ(icon, SystemIcon::Stop) << "the error display shows the stop icon";
-    EXPECT_EQ(TextOf(Control(IdLabel1)), "before the failure") << "not undone";
+    EXPECT_EQ(WindowText(Control(IdLabel1)), "before the failure") << "not undone";
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_TRUE(IsWindowEnabled(form.Handle()));
 }
@@ -449,9 +449,9 @@ TEST_F(MainWindowTest, ElevationIsAskedWithTheProgramsOwnPrompt) {
     std::string text, yes, no;
     LRESULT defaultId = 0;
     BoxAnswerer answer(PromptCaption, [&](HWND box) {
-        text = TextOf(GetDlgItem(box, ConfirmMessageId));
-        yes = TextOf(GetDlgItem(box, IDYES));
-        no = TextOf(GetDlgItem(box, IDNO));
+        text = WindowText(GetDlgItem(box, ConfirmMessageId));
+        yes = WindowText(GetDlgItem(box, IDYES));
+        no = WindowText(GetDlgItem(box, IDNO));
         defaultId = LOWORD(SendMessageA(box, DM_GETDEFID, 0, 0));
         PostMessageA(box, WM_COMMAND, IDYES, 0);
     });

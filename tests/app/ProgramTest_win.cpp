@@ -32,7 +32,7 @@ TEST(Program, ShowsItsWindowCentredAndEndsWithZeroOnClose) {
         return main != nullptr || WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
     });
     ASSERT_NE(main, nullptr) << "no visible TForm1 window";
-    EXPECT_EQ(TextOf(main), "Delphi2005 - Quillmend");
+    EXPECT_EQ(WindowText(main), "Delphi2005 - Quillmend");
 
     HDC screen = GetDC(nullptr);
     int dpi = GetDeviceCaps(screen, LOGPIXELSY);

@@ -22,10 +22,6 @@ inline void PrintTo(SystemIcon icon, std::ostream* out) {
     *out << SystemIconName(icon);
 }
 
-inline std::string TextOf(HWND hwnd) {
-    return WindowText(hwnd);
-}
-
 // A visible top-level window of this process with this caption (and class, when given).
 inline HWND FindOwnWindow(const std::string& caption, const char* cls = nullptr) {
     WindowQuery query{GetCurrentProcessId(), std::nullopt, caption};

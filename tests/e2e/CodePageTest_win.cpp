@@ -173,7 +173,7 @@ TEST_F(CodePages, SourceThatCannotBeOpenedShowsGeoeffnetThePathAndTheSystemsText
                                     L"source\\Win32\\vcl\\WinHelpViewer.pas kann nicht "
                                     L"ge\u00F6ffnet werden. " +
                                     system + L".");
-    EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
+    EXPECT_TRUE(BoxShowsStopIcon(box));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ProgramDriver::WaitGone(box));
     r.program.Settle();
@@ -195,7 +195,7 @@ TEST_F(CodePages, RootDirOfAnotherTypeShowsFuer) {
     ASSERT_NE(box, nullptr) << "no error display";
     EXPECT_EQ(Caption(box), WideTitle);
     EXPECT_EQ(WideBoxText(box), L"Ung\u00FCltiger Datentyp f\u00FCr 'RootDir'");
-    EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
+    EXPECT_TRUE(BoxShowsStopIcon(box));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(program.WaitForMainWindow()) << program.Error();
     EXPECT_EQ(program.Status(), "...");

@@ -56,7 +56,7 @@ TEST(Installation, RootWithoutTrailingBackslashAndInThe32BitViewIsFound) {
 }
 
 TEST(Installation, KeyAbsentListsNothing) {
-    SampleInstallation::DeleteInstallKey();
+    RemoveInstallKey();
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
     ProgramDriver program(SampleInstallation().Program(), temp);
@@ -74,10 +74,10 @@ TEST(Installation, ValueOfAnotherTypeIsReportedAndTheWindowStillShows) {
     ProgramDriver program(install.Program(), install.WorkFolder());
     HWND box = program.WaitForWindow(WindowTitle);
     ASSERT_NE(box, nullptr) << "no error display";
-    EXPECT_EQ(ProgramDriver::DialogText(box), "Ung\xFC"
-                                              "ltiger Datentyp f\xFC"
-                                              "r 'RootDir'");
-    EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
+    EXPECT_EQ(BoxText(box), "Ung\xFC"
+                            "ltiger Datentyp f\xFC"
+                            "r 'RootDir'");
+    EXPECT_TRUE(BoxShowsStopIcon(box));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(program.WaitForMainWindow()) << program.Error();
     EXPECT_TRUE(program.Entries().empty());

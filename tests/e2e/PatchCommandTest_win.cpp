@@ -23,7 +23,7 @@ TEST(PatchCommandE2E, TwoClicksPatchThenRemoveOnYes) {
                                   "\" -Q -H -n" + r.install.Root() + "lib\\",
                               vclFolder));
     EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, patched));
-    r.ExpectNoBox(WindowTitle, "first click");
+    ExpectNoBoxShown(r.program, WindowTitle, "first click");
 
     r.program.ClickPatch();
     HWND prompt = r.program.WaitForWindow(PromptCaption);
@@ -31,7 +31,7 @@ TEST(PatchCommandE2E, TwoClicksPatchThenRemoveOnYes) {
     EXPECT_EQ(r.program.Status(), "");
     EXPECT_EQ(r.program.Output(), "");
     // The lone CR of the question starts a second line of the prompt.
-    EXPECT_EQ(ProgramDriver::DialogText(prompt), "File is always patched!\r\nRemove Patch?");
+    EXPECT_EQ(BoxText(prompt), "File is always patched!\r\nRemove Patch?");
     PostMessageA(prompt, WM_COMMAND, IDYES, 0);
     ASSERT_TRUE(r.program.WaitUntil(
         [&] { return CompilerRuns(r.install) == 2 && !r.program.Output().empty(); }));
@@ -40,7 +40,7 @@ TEST(PatchCommandE2E, TwoClicksPatchThenRemoveOnYes) {
     EXPECT_EQ(r.program.Status(), "patch removed from WinHelpViewer.pas...");
     EXPECT_EQ(ReadBytes(r.install.UnitFile()), StandinUnitContent(r.install.SourceFile(), removed));
     EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, removed));
-    r.ExpectNoBox(WindowTitle, "second click");
+    ExpectNoBoxShown(r.program, WindowTitle, "second click");
     EXPECT_EQ(r.program.Close(), 0u);
 }
 
@@ -78,7 +78,7 @@ TEST(PatchCommandE2E, UnrecognisedFileIsLeftByteForByte) {
     r.program.ClickPatch();
     ASSERT_TRUE(r.program.WaitUntil([&] { return r.program.Status() == "Version not confirmed!"; }))
         << r.program.Status();
-    r.ExpectNoBox(WindowTitle, "unrecognised");
+    ExpectNoBoxShown(r.program, WindowTitle, "unrecognised");
     EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), odd));
     EXPECT_EQ(CompilerRuns(r.install), 0);
     EXPECT_EQ(r.program.Output(), "");
@@ -94,10 +94,10 @@ TEST(PatchCommandE2E, ReadOnlySourceShowsTheCreateErrorAndStaysUnpatched) {
     HWND box = r.program.WaitForWindow(WindowTitle);
     ASSERT_NE(box, nullptr) << "no error display";
     // The save proves first that it may write the source: a read-only file denies the access.
-    EXPECT_EQ(ProgramDriver::DialogText(box), "Datei \"" + r.install.SourceFile() +
-                                                  "\" kann nicht erstellt werden. " +
-                                                  SystemTextOf(ERROR_ACCESS_DENIED) + ".");
-    EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
+    EXPECT_EQ(BoxText(box), "Datei \"" + r.install.SourceFile() +
+                                "\" kann nicht erstellt werden. " +
+                                SystemTextOf(ERROR_ACCESS_DENIED) + ".");
+    EXPECT_TRUE(BoxShowsStopIcon(box));
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ProgramDriver::WaitGone(box));
@@ -118,15 +118,15 @@ TEST(PatchCommandE2E, CompilerGoneAfterStartShowsTheRunnerBox) {
     HWND box = r.program.WaitForWindow("RunCaptured Error");
     ASSERT_NE(box, nullptr) << "no runner box";
     // The system's text alone, as the start of the program failed: no period added.
-    EXPECT_EQ(ProgramDriver::DialogText(box), SystemTextOf(ERROR_FILE_NOT_FOUND));
-    EXPECT_FALSE(ProgramDriver::HasIcon(box));
+    EXPECT_EQ(BoxText(box), SystemTextOf(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(BoxHasIcon(box));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ProgramDriver::WaitGone(box));
     r.program.Settle();
     EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()));
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
     EXPECT_EQ(r.program.Output(), "");
-    r.ExpectNoBox(WindowTitle, "compiler gone");
+    ExpectNoBoxShown(r.program, WindowTitle, "compiler gone");
     r.ExpectNothingLeftBehind("compiler gone");
     r.ExpectStillRunningAndClose("compiler gone");
 }
@@ -144,7 +144,7 @@ TEST(PatchCommandE2E, RootWithBlanksPassesTheUnitFolderQuoted) {
     EXPECT_EQ(ReadBytes(r.install.UnitFile()),
               StandinUnitContent(r.install.SourceFile(), PatchedSample()));
     EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, PatchedSample()));
-    r.ExpectNoBox(WindowTitle, "root with blanks");
+    ExpectNoBoxShown(r.program, WindowTitle, "root with blanks");
     r.ExpectNothingLeftBehind("root with blanks");
     r.ExpectStillRunningAndClose("root with blanks");
 }
@@ -164,7 +164,7 @@ TEST(PatchCommandE2E, CompilerPrintingNothingOrBlankLinesLeavesThePaneEmpty) {
         EXPECT_EQ(ReadBytes(r.install.UnitFile()),
                   StandinUnitContent(r.install.SourceFile(), PatchedSample()))
             << settings;
-        r.ExpectNoBox(WindowTitle, settings);
+        ExpectNoBoxShown(r.program, WindowTitle, settings);
         r.ExpectNothingLeftBehind(settings);
         r.ExpectStillRunningAndClose(settings);
     }

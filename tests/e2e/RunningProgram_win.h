@@ -117,7 +117,8 @@ struct RunningProgram {
         install.PointRegistryHere();
         return install.Program();
     }
-    std::string VclFolder() const { return install.Root() + "source\\Win32\\vcl\\"; }
+    // The old name of install.VclFolder(), kept only until its last callers use that.
+    std::string VclFolder() const { return install.VclFolder(); }
 
     bool Ready() {
         return program.WaitForMainWindow() && program.Status() == "Ready (all files found)";
@@ -132,7 +133,8 @@ struct RunningProgram {
     }
     // Nothing but the source in its folder (no temporary file of a save) and no capture file.
     void ExpectNothingLeftBehind(const std::string& context) const {
-        EXPECT_EQ(EntriesOf(VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"}) << context;
+        EXPECT_EQ(EntriesOf(install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"})
+            << context;
         EXPECT_FALSE(Exists(install.WorkFolder() + "Test.tmp")) << context;
     }
     // Closes the error display that the click brought up and returns its text, "" when none came.
@@ -140,13 +142,14 @@ struct RunningProgram {
         HWND box = program.WaitForWindow(WindowTitle);
         if (!box)
             return "";
-        const std::string text = ProgramDriver::DialogText(box);
-        EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box)) << "error display " << text;
+        const std::string text = BoxText(box);
+        EXPECT_TRUE(BoxShowsStopIcon(box)) << "error display " << text;
         PostMessageA(box, WM_COMMAND, IDOK, 0);
         EXPECT_TRUE(ProgramDriver::WaitGone(box)) << "error display " << text;
         program.Settle();
         return text;
     }
+    // The old name of ExpectNoBoxShown(program, ...), kept only until its last callers use that.
     void ExpectNoBox(const std::string& caption, const std::string& context) {
         ExpectNoBoxShown(program, caption, context);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The runner's tests work in folders of their own (the capture file lives in the current folder).
 
-#include "support/TestFiles_win.h"
+#include "tools/harness/Files_win.h"
 
 #include <string>
 

@@ -37,7 +37,7 @@ class RunCapturedTest : public ::testing::Test {
     StartFailureDisplay showBox_ = [this](const std::string& text, const std::string& caption) {
         boxes_.push_back(text + "|" + caption);
     };
-    const std::string child_ = ProgramBesideTests("capture_child.exe");
+    const std::string child_ = ProgramBeside("capture_child.exe");
 };
 
 TEST_F(RunCapturedTest, CollectsStandardOutputWithoutLeadingBlankLines) {

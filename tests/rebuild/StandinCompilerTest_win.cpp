@@ -85,7 +85,7 @@ class StandinCompilerTest : public ::testing::Test {
     std::string sourceFolder_;
     std::string source_;
     std::string lib_;
-    const std::string compiler_ = ProgramBesideTests("standin_dcc32.exe");
+    const std::string compiler_ = ProgramBeside("standin_dcc32.exe");
     // A failed start would show a box; none of these cases expects one.
     StartFailureDisplay showBox_ = [](const std::string& text, const std::string& caption) {
         ADD_FAILURE() << caption << ": " << text;

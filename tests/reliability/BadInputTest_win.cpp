@@ -53,8 +53,8 @@ TEST(BadRegistryValue, EachWrongTypeIsReportedOrReadAsEmpty) {
         if (c.error) {
             HWND box = program.WaitForWindow(WindowTitle);
             ASSERT_NE(box, nullptr) << c.name << ": no error display";
-            EXPECT_EQ(ProgramDriver::DialogText(box), c.error) << c.name;
-            EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box)) << c.name;
+            EXPECT_EQ(BoxText(box), c.error) << c.name;
+            EXPECT_TRUE(BoxShowsStopIcon(box)) << c.name;
             PostMessageA(box, WM_COMMAND, IDOK, 0);
         }
         ASSERT_TRUE(program.WaitForMainWindow()) << c.name << ": " << program.Error();
@@ -122,7 +122,7 @@ TEST(BadSource, UnrecognisedContentIsNeverWritten) {
         r.program.ClickPatch();
         EXPECT_TRUE(r.program.WaitUntil([&] { return r.program.Status() == "Version not confirmed!"; }))
             << c.name << ": status " << r.program.Status();
-        r.ExpectNoBox(WindowTitle, c.name);
+        ExpectNoBoxShown(r.program, WindowTitle, c.name);
         EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), c.bytes)) << c.name;
         EXPECT_EQ(r.program.Output(), "") << c.name;
         EXPECT_EQ(CompilerRuns(r.install), 0) << c.name;
@@ -142,7 +142,7 @@ TEST(BadSource, MixedLineBreaksComeBackAsCrLfWithThePatch) {
     EXPECT_EQ(ReadBytes(r.install.UnitFile()),
               StandinUnitContent(r.install.SourceFile(), PatchedSample()));
     EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, PatchedSample()));
-    r.ExpectNoBox(WindowTitle, "mixed breaks");
+    ExpectNoBoxShown(r.program, WindowTitle, "mixed breaks");
     r.ExpectNothingLeftBehind("mixed breaks");
     r.ExpectStillRunningAndClose("mixed breaks");
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-const char* Title = WindowTitle;
-
 TEST(Faults, DiskFullDuringTheSaveKeepsTheOldSource) {
     const char* mount = std::getenv("QUILLMEND_TINYFS");
     if (!mount || !*mount)
@@ -45,10 +43,10 @@ TEST(Faults, DiskFullDuringTheSaveKeepsTheOldSource) {
     ASSERT_TRUE(program.WaitForMainWindow()) << program.Error();
     ASSERT_EQ(program.Status(), "Ready (all files found)");
     program.ClickPatch();
-    HWND box = program.WaitForWindow(Title);
+    HWND box = program.WaitForWindow(WindowTitle);
     ASSERT_NE(box, nullptr) << "no error display";
-    EXPECT_EQ(ProgramDriver::DialogText(box), "Stream-Schreibfehler.");
-    EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
+    EXPECT_EQ(BoxText(box), "Stream-Schreibfehler.");
+    EXPECT_TRUE(BoxShowsStopIcon(box));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ProgramDriver::WaitGone(box));
     program.Settle();
@@ -61,7 +59,7 @@ TEST(Faults, DiskFullDuringTheSaveKeepsTheOldSource) {
     // The placeholder compiler is no program: had the click tried to start it, the runner's box
     // would be up.
     ExpectNoBoxShown(program, "RunCaptured Error", "disk full");
-    ExpectNoBoxShown(program, Title, "disk full");
+    ExpectNoBoxShown(program, WindowTitle, "disk full");
     EXPECT_TRUE(IsWindowVisible(program.Main()));
     EXPECT_EQ(program.Close(), 0u);
 
@@ -106,7 +104,7 @@ TEST(Faults, SourceOpenElsewhereOrGoneIsAnOpenErrorAndChangesNothing) {
             CloseHandle(held);
         if (c.deleteIt) {
             EXPECT_FALSE(Exists(r.install.SourceFile())) << c.name << ": the source came back";
-            EXPECT_TRUE(EntriesOf(r.VclFolder()).empty()) << c.name;
+            EXPECT_TRUE(EntriesOf(r.install.VclFolder()).empty()) << c.name;
             EXPECT_FALSE(Exists(r.install.WorkFolder() + "Test.tmp")) << c.name;
         } else {
             EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), SampleUnitBytes())) << c.name;
@@ -119,7 +117,7 @@ TEST(Faults, SourceOpenElsewhereOrGoneIsAnOpenErrorAndChangesNothing) {
                       StandinUnitContent(r.install.SourceFile(), PatchedSample()))
                 << c.name;
             EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, PatchedSample())) << c.name;
-            r.ExpectNoBox(Title, c.name);
+            ExpectNoBoxShown(r.program, WindowTitle, c.name);
             r.ExpectNothingLeftBehind(c.name);
         }
         r.ExpectStillRunningAndClose(c.name);
@@ -145,21 +143,21 @@ TEST(Faults, SourceThatCannotBeReadIsAReadErrorAndChangesNothing) {
                                         std::vector<std::string>{install.SourceFile()});
     ASSERT_EQ(failing->Failure(), "");
     program.ClickPatch();
-    HWND box = program.WaitForWindow(Title);
+    HWND box = program.WaitForWindow(WindowTitle);
     ASSERT_NE(box, nullptr) << "no error display";
     char caption[256] = {};
     GetWindowTextA(box, caption, sizeof caption);
-    EXPECT_STREQ(caption, Title);
+    EXPECT_STREQ(caption, WindowTitle);
     // The program's own fixed text: the system's reason for the failed read is not in it.
-    EXPECT_EQ(ProgramDriver::DialogText(box), "Stream-Lesefehler.");
-    EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
+    EXPECT_EQ(BoxText(box), "Stream-Lesefehler.");
+    EXPECT_TRUE(BoxShowsStopIcon(box));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ProgramDriver::WaitGone(box));
     program.Settle();
     EXPECT_EQ(program.Status(), "");
     EXPECT_EQ(program.Output(), "");
     ExpectNoBoxShown(program, "RunCaptured Error", "read error");
-    ExpectNoBoxShown(program, Title, "read error");
+    ExpectNoBoxShown(program, WindowTitle, "read error");
     EXPECT_TRUE(IsWindowVisible(program.Main()));
     EXPECT_EQ(program.Close(), 0u);
 
@@ -190,14 +188,13 @@ TEST(Faults, UnwritableCurrentFolderReportsTheCaptureFileBeforeTheSave) {
     ASSERT_TRUE(program.WaitForMainWindow()) << program.Error();
     ASSERT_EQ(program.Status(), "Ready (all files found)");
     program.ClickPatch();
-    HWND box = program.WaitForWindow(Title);
+    HWND box = program.WaitForWindow(WindowTitle);
     ASSERT_NE(box, nullptr) << "no error display";
     // The capture file is proved creatable as it will be made: for writing, in a folder that
     // denies it.
-    EXPECT_EQ(ProgramDriver::DialogText(box), "Datei \"" + folder +
-                                                  "Test.tmp\" kann nicht erstellt werden. " +
-                                                  SystemTextOf(ERROR_ACCESS_DENIED) + ".");
-    EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
+    EXPECT_EQ(BoxText(box), "Datei \"" + folder + "Test.tmp\" kann nicht erstellt werden. " +
+                                SystemTextOf(ERROR_ACCESS_DENIED) + ".");
+    EXPECT_TRUE(BoxShowsStopIcon(box));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ProgramDriver::WaitGone(box));
     program.Settle();
@@ -244,13 +241,13 @@ TEST(Faults, CaptureHeldPastTheCompilersEndIsAnOpenErrorAfterTheSave) {
     ASSERT_TRUE(r.Ready()) << r.program.Error();
     const std::string capture = r.install.WorkFolder() + "Test.tmp";
     r.program.ClickPatch();
-    HWND box = r.program.WaitForWindow(Title);
+    HWND box = r.program.WaitForWindow(WindowTitle);
     ASSERT_NE(box, nullptr) << "no error display";
-    EXPECT_EQ(ProgramDriver::DialogText(box), "Datei " + capture +
-                                                  " kann nicht ge\xF6"
-                                                  "ffnet werden. " +
-                                                  SystemTextOf(ERROR_SHARING_VIOLATION) + ".");
-    EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
+    EXPECT_EQ(BoxText(box), "Datei " + capture +
+                                " kann nicht ge\xF6"
+                                "ffnet werden. " +
+                                SystemTextOf(ERROR_SHARING_VIOLATION) + ".");
+    EXPECT_TRUE(BoxShowsStopIcon(box));
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ProgramDriver::WaitGone(box));
@@ -281,7 +278,7 @@ TEST(Faults, CaptureHeldPastTheCompilersEndIsAnOpenErrorAfterTheSave) {
     EXPECT_EQ(ReadBytes(r.install.UnitFile()),
               StandinUnitContent(r.install.SourceFile(), RemovedSample()));
     EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, RemovedSample()));
-    r.ExpectNoBox(Title, "second click");
+    ExpectNoBoxShown(r.program, WindowTitle, "second click");
     r.ExpectNothingLeftBehind("second click");
     r.ExpectStillRunningAndClose("second click");
 }
@@ -327,7 +324,7 @@ TEST(Faults, CompilerOutcomesShowItsOutputAndLeaveThePatchedSource) {
         EXPECT_EQ(ReadBytes(r.install.UnitFile()),
                   StandinUnitContent(r.install.SourceFile(), PatchedSample()))
             << c.settings;
-        r.ExpectNoBox(Title, c.settings);
+        ExpectNoBoxShown(r.program, WindowTitle, c.settings);
         r.ExpectNothingLeftBehind(c.settings);
         r.ExpectStillRunningAndClose(c.settings);
     }

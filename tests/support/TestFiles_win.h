@@ -6,7 +6,7 @@
 
 #include <string>
 
-// A program built beside the test program.
+// The old name of the harness's ProgramBeside, kept only until its last caller uses that.
 inline std::string ProgramBesideTests(const std::string& name) {
     return ProgramBeside(name);
 }

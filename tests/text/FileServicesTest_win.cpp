@@ -3,7 +3,7 @@
 #include "text/LeadByte.h"
 #include "text/SystemErrorText.h"
 
-#include "support/TestFiles_win.h"
+#include "tools/harness/Files_win.h"
 
 #include <gtest/gtest.h>
 

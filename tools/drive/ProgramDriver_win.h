@@ -47,10 +47,9 @@ class ProgramDriver {
     void ClickPatch();
     // A box or prompt of the program with this caption, waiting up to timeoutMs for it.
     HWND WaitForWindow(const std::string& caption, DWORD timeoutMs = GenerousWaitMs) const;
-    // The text of a message box or prompt (its static text that is not an icon).
+    // Old names of the harness's BoxText and BoxShowsStopIcon (tools/harness/Boxes_win.h), kept
+    // only until their last callers use those.
     static std::string DialogText(HWND dialog) { return BoxText(dialog); }
-    // Whether a box shows any icon at all; and whether it is the system's stop icon.
-    static bool HasIcon(HWND dialog) { return BoxHasIcon(dialog); }
     static bool ShowsStopIcon(HWND dialog) { return BoxShowsStopIcon(dialog); }
     // Waits until the window is gone.
     static bool WaitGone(HWND window, DWORD timeoutMs = GenerousWaitMs);
