@@ -6,6 +6,7 @@
 
 #include "cli/ConsoleRun_win.h"
 #include "fixtures/Fixtures.h"
+#include "tools/harness/ReleaseEvent_win.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ bool Always(const ConsoleSetup&, const ChildProcess::Start&) {
 
 // The save's own file beside the source: the new bytes are being written.
 bool SaveUnderWay(const ConsoleSetup& setup, const ChildProcess::Start&) {
-    return EntriesOf(setup.VclFolder()).size() > 1;
+    return EntriesOf(setup.install.VclFolder()).size() > 1;
 }
 
 const Moment Moments[] = {
@@ -163,34 +164,6 @@ void WaitForTheJob(const ChildProcess& child, const SampleInstallation& install)
     ASSERT_TRUE(child.WaitForJobEmpty()) << "still running after the kill: " << child.JobMembersText();
 }
 
-// The word the stand-in compiler waits for (its setting wait=) before it reads the source: set on
-// every way out, so that no compiler is left waiting behind a failed case.
-class CompilerRelease {
-  public:
-    CompilerRelease() {
-        static int made = 0;
-        name_ = "QuillmendKill-" + std::to_string(GetCurrentProcessId()) + "-" +
-                std::to_string(++made);
-        event_ = CreateEventA(nullptr, TRUE, FALSE, name_.c_str());
-    }
-    ~CompilerRelease() {
-        if (event_) {
-            SetEvent(event_);
-            CloseHandle(event_);
-        }
-    }
-    CompilerRelease(const CompilerRelease&) = delete;
-    CompilerRelease& operator=(const CompilerRelease&) = delete;
-
-    bool Ok() const { return event_ != nullptr; }
-    const std::string& Name() const { return name_; }
-    void Release() const { SetEvent(event_); }
-
-  private:
-    std::string name_;
-    HANDLE event_ = nullptr;
-};
-
 // One apply killed at the moment, the disk looked at, and a later apply run to its end. Every check
 // holds whatever the landing, which comes back in landing.
 void KillAndApplyAgain(const Moment& moment, Landing& landing) {
@@ -202,8 +175,9 @@ void KillAndApplyAgain(const Moment& moment, Landing& landing) {
     setup.install.PointRegistryHere();
     // The compiler waits until the kill, so that the apply still runs at every moment of the table
     // however quick the machine is: a moment that came after its end would kill nothing.
-    CompilerRelease release;
-    ASSERT_TRUE(release.Ok()) << "CreateEventA: error " << GetLastError();
+    // The compiler waits for it before it reads the source; set on every way out of the case.
+    ReleaseEvent release("Kill");
+    ASSERT_TRUE(release.Ok());
     setup.install.SetCompilerSettings("wait=" + release.Name());
 
     const ChildProcess::Start start = setup.StartOf("\"" + setup.Cli() + "\" apply");
@@ -234,7 +208,7 @@ void KillAndApplyAgain(const Moment& moment, Landing& landing) {
                                << exitCode << "), although its compiler waits for the kill";
 
     const std::string bytes = ReadBytes(setup.install.SourceFile());
-    const bool saveFileThere = EntriesOf(setup.VclFolder()).size() > 1;
+    const bool saveFileThere = EntriesOf(setup.install.VclFolder()).size() > 1;
     landing = !killedRunning             ? Landing::AfterTheEnd
               : bytes == now             ? Landing::AfterTheSave
               : bytes != old             ? Landing::Torn
@@ -254,7 +228,7 @@ void KillAndApplyAgain(const Moment& moment, Landing& landing) {
     EXPECT_TRUE(ReadBytes(setup.install.SourceFile()) == now)
         << Difference(ReadBytes(setup.install.SourceFile()), old, now);
     // A save cut off midway is replaced by the later one.
-    EXPECT_EQ(EntriesOf(setup.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
+    EXPECT_EQ(EntriesOf(setup.install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
     EXPECT_EQ(EntriesOf(setup.TempFolderOfRun()), leftInTemp);
     EXPECT_EQ(EntriesOf(setup.CurrentFolder()), std::vector<std::string>{});
 }
@@ -301,7 +275,7 @@ TEST(ConsoleHeldMidway, CompilerDeletedDuringTheSaveIsExitCode6AndTheSourcePutBa
         ASSERT_TRUE(WriteBytes(setup.install.SourceFile(), old));
         setup.install.PointRegistryHere();
         const ChildProcess::Start start = setup.StartOf("\"" + setup.Cli() + "\" apply");
-        const auto saving = [&] { return EntriesOf(setup.VclFolder()).size() > 1; };
+        const auto saving = [&] { return EntriesOf(setup.install.VclFolder()).size() > 1; };
 
         ChildProcess child(start);
         ASSERT_EQ(child.Failure(), "");
@@ -329,7 +303,7 @@ TEST(ConsoleHeldMidway, CompilerDeletedDuringTheSaveIsExitCode6AndTheSourcePutBa
         const std::string bytes = ReadBytes(source);
         EXPECT_TRUE(bytes == old) << Difference(bytes, old, NewSource());
         EXPECT_FALSE(Exists(setup.install.CompilerLog()));
-        EXPECT_EQ(EntriesOf(setup.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
+        EXPECT_EQ(EntriesOf(setup.install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
         EXPECT_EQ(EntriesOf(setup.TempFolderOfRun()), std::vector<std::string>{});
         EXPECT_EQ(EntriesOf(setup.CurrentFolder()), std::vector<std::string>{});
         RecordProperty("attempts", attempt);

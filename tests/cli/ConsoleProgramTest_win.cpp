@@ -260,7 +260,7 @@ TEST_P(ConsoleProgram, RunThroughCmd) {
         install.PointRegistryHere();
         break;
     case Key::Absent:
-        SampleInstallation::DeleteInstallKey();
+        RemoveInstallKey();
         break;
     case Key::Elsewhere:
         ASSERT_EQ(PointRootDirAt(install.Root() + "elsewhere\\"), "");
@@ -328,7 +328,7 @@ TEST_P(ConsoleProgram, RunThroughCmd) {
     if (c.missing != "source\\Win32\\vcl\\WinHelpViewer.pas") {
         EXPECT_EQ(ReadBytes(install.SourceFile()), c.after.value_or(c.source));
         // No file of a save or of a put-back beside the source.
-        EXPECT_EQ(EntriesOf(setup.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
+        EXPECT_EQ(EntriesOf(setup.install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
     }
     if (c.compiledFrom.empty()) {
         EXPECT_FALSE(Exists(install.CompilerLog())) << ReadBytes(install.CompilerLog());

@@ -120,7 +120,6 @@ class ConsoleSetup {
     const std::string& CurrentFolder() const { return install.WorkFolder(); }
     // TEMP and TMP of the program: empty, and to be left so.
     std::string TempFolderOfRun() const { return side_ / "temp\\"; }
-    std::string VclFolder() const { return install.Root() + "source\\Win32\\vcl\\"; }
     std::string Cli() const { return ProgramBeside("quillmend-cli.exe"); }
     // The program's start in its current folder, with TEMP and TMP set to tempFolder (the
     // temporary folder of the run when empty) and QUILLMEND_CLI naming quillmend-cli.exe, other

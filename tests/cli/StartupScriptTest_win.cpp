@@ -74,7 +74,7 @@ TEST(StartupScript, PutsTheChangeInOnceAndCountsAMachineWithoutTheIdeAsDone) {
 
     // Third start, the IDE gone from the registry, the program taken from a share through
     // QUILLMEND_CLI: no IDE is no failure, and the log says why.
-    SampleInstallation::DeleteInstallKey();
+    RemoveInstallKey();
     const std::string share = setup.SideFolder() + "share\\";
     ASSERT_TRUE(MakeFolders(share));
     ASSERT_TRUE(WriteBytes(share + "quillmend-startup.cmd", script));

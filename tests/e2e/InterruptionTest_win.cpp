@@ -104,7 +104,7 @@ TEST(Interruptions, WindowClosedWhileTheCompilerRunsEndsTheProgramOnceTheRunIsDo
         EXPECT_EQ(CompilerRuns(r.install), 1) << c.name;
         EXPECT_EQ(EntriesOf(r.install.WorkFolder()), std::vector<std::string>{})
             << c.name << ": left in the program's current folder";
-        EXPECT_EQ(EntriesOf(r.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"})
+        EXPECT_EQ(EntriesOf(r.install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"})
             << c.name;
     }
 }
@@ -149,14 +149,14 @@ TEST(Interruptions, ProgramKilledWhileTheCompilerRunsLeavesItsCaptureFileToTheNe
     again.ClickPatch();
     HWND prompt = again.WaitForWindow(PromptCaption);
     ASSERT_NE(prompt, nullptr) << "no prompt on the click after the new start";
-    EXPECT_EQ(ProgramDriver::DialogText(prompt), "File is always patched!\r\nRemove Patch?");
+    EXPECT_EQ(BoxText(prompt), "File is always patched!\r\nRemove Patch?");
     PostMessageA(prompt, WM_COMMAND, IDYES, 0);
     HWND box = again.WaitForWindow(WindowTitle);
     ASSERT_NE(box, nullptr) << "no error display";
-    EXPECT_EQ(ProgramDriver::DialogText(box), "Datei \"" + capture +
+    EXPECT_EQ(BoxText(box), "Datei \"" + capture +
                                                   "\" kann nicht erstellt werden. " +
                                                   SystemTextOf(ERROR_SHARING_VIOLATION) + ".");
-    EXPECT_TRUE(ProgramDriver::ShowsStopIcon(box));
+    EXPECT_TRUE(BoxShowsStopIcon(box));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ProgramDriver::WaitGone(box));
     again.Settle();
@@ -165,7 +165,7 @@ TEST(Interruptions, ProgramKilledWhileTheCompilerRunsLeavesItsCaptureFileToTheNe
     EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()))
         << "the source changed on the refused click";
     EXPECT_EQ(CompilerRuns(r.install), 1);
-    EXPECT_EQ(EntriesOf(r.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
+    EXPECT_EQ(EntriesOf(r.install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
     // No offer to start again as administrator: that is for a refused access, not a held file.
     ExpectNoBoxShown(again, PromptCaption, "refused click");
 
@@ -197,7 +197,7 @@ TEST(Interruptions, ProgramKilledWhileTheCompilerRunsLeavesItsCaptureFileToTheNe
               StandinUnitContent(r.install.SourceFile(), RemovedSample()));
     ExpectNoBoxShown(again, WindowTitle, "click after the compiler ended");
     EXPECT_EQ(EntriesOf(r.install.WorkFolder()), std::vector<std::string>{});
-    EXPECT_EQ(EntriesOf(r.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
+    EXPECT_EQ(EntriesOf(r.install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
     EXPECT_TRUE(IsWindowVisible(again.Main()));
     EXPECT_EQ(again.Close(), 0u);
 }
@@ -235,7 +235,7 @@ TEST(Interruptions, SourceHeldOpenForReadingRefusesTheSaveUntilItIsLetGo) {
         EXPECT_EQ(ReadBytes(r.install.UnitFile()), Placeholder) << c.name;
         r.ExpectNothingLeftBehind(c.name);
         // No offer to start again as administrator: that is for a refused access, not a held file.
-        r.ExpectNoBox(PromptCaption, c.name);
+        ExpectNoBoxShown(r.program, PromptCaption, c.name);
 
         held.reset();
         ASSERT_TRUE(r.ClickAndWaitForCompiler(0)) << c.name << ": the click after the let-go";
@@ -245,7 +245,7 @@ TEST(Interruptions, SourceHeldOpenForReadingRefusesTheSaveUntilItIsLetGo) {
                   StandinUnitContent(r.install.SourceFile(), PatchedSample()))
             << c.name;
         EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, PatchedSample())) << c.name;
-        r.ExpectNoBox(WindowTitle, c.name);
+        ExpectNoBoxShown(r.program, WindowTitle, c.name);
         r.ExpectNothingLeftBehind(c.name);
         r.ExpectStillRunningAndClose(c.name);
     }

@@ -117,8 +117,6 @@ struct RunningProgram {
         install.PointRegistryHere();
         return install.Program();
     }
-    // The old name of install.VclFolder(), kept only until its last callers use that.
-    std::string VclFolder() const { return install.VclFolder(); }
 
     bool Ready() {
         return program.WaitForMainWindow() && program.Status() == "Ready (all files found)";
@@ -148,10 +146,6 @@ struct RunningProgram {
         EXPECT_TRUE(ProgramDriver::WaitGone(box)) << "error display " << text;
         program.Settle();
         return text;
-    }
-    // The old name of ExpectNoBoxShown(program, ...), kept only until its last callers use that.
-    void ExpectNoBox(const std::string& caption, const std::string& context) {
-        ExpectNoBoxShown(program, caption, context);
     }
     // The program still answers and ends normally when closed.
     void ExpectStillRunningAndClose(const std::string& context) {

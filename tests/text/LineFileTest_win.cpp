@@ -1,9 +1,8 @@
 #include "text/LineFile.h"
 
-#include "support/TestFiles_win.h"
 #include "text/Errors.h"
-#include "text/SystemErrorText.h"
 #include "tools/harness/FailingReads_win.h"
+#include "tools/harness/Files_win.h"
 #include "tools/harness/SystemText_win.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +18,11 @@ std::string OpenErrorText(const std::string& fullPath, DWORD code) {
     return "Datei " + fullPath +
            " kann nicht ge\xF6"
            "ffnet werden. " +
-           SystemErrorText(code);
+           SystemTextOf(code);
 }
 
 std::string CreateErrorText(const std::string& fullPath, DWORD code) {
-    return "Datei \"" + fullPath + "\" kann nicht erstellt werden. " + SystemErrorText(code);
+    return "Datei \"" + fullPath + "\" kann nicht erstellt werden. " + SystemTextOf(code);
 }
 
 std::string AllHighBytes() {
@@ -314,7 +313,7 @@ bool IsSavedFiller(const std::string& bytes, int megabytes) {
 bool KillASaveMidway(const std::string& folder, const std::string& name, int megabytes,
                      const std::string& original) {
     const std::string target = folder + name;
-    std::string commandLine = "\"" + ProgramBesideTests("save_child.exe") + "\" \"" + target +
+    std::string commandLine = "\"" + ProgramBeside("save_child.exe") + "\" \"" + target +
                               "\" " + std::to_string(megabytes);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;

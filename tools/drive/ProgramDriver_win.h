@@ -47,10 +47,6 @@ class ProgramDriver {
     void ClickPatch();
     // A box or prompt of the program with this caption, waiting up to timeoutMs for it.
     HWND WaitForWindow(const std::string& caption, DWORD timeoutMs = GenerousWaitMs) const;
-    // Old names of the harness's BoxText and BoxShowsStopIcon (tools/harness/Boxes_win.h), kept
-    // only until their last callers use those.
-    static std::string DialogText(HWND dialog) { return BoxText(dialog); }
-    static bool ShowsStopIcon(HWND dialog) { return BoxShowsStopIcon(dialog); }
     // Waits until the window is gone.
     static bool WaitGone(HWND window, DWORD timeoutMs = GenerousWaitMs);
     // Waits until the program's thread is back in a message loop with an empty queue.

@@ -45,8 +45,6 @@ class SampleInstallation {
 
     void PointRegistryHere() const;
     static void SetRootDir(DWORD type, const void* data, DWORD size);
-    // The old name of RemoveInstallKey(), kept only until its last callers use that.
-    static void DeleteInstallKey() { RemoveInstallKey(); }
     // Settings of the stand-in compiler ("mode=silent", "exit=1" ...).
     void SetCompilerSettings(const std::string& settings) const;
 
