@@ -4,25 +4,19 @@
 #include "e2e/RunningProgram_win.h"
 #include "tools/harness/FailingReads_win.h"
 
-#include <cstdlib>
 #include <optional>
 
 namespace {
 
 TEST(Faults, DiskFullDuringTheSaveKeepsTheOldSource) {
-    const char* mount = std::getenv("QUILLMEND_TINYFS");
-    if (!mount || !*mount)
+    const std::string tiny = SessionFolder("QUILLMEND_TINYFS");
+    if (tiny.empty())
         GTEST_SKIP() << "no tiny file system: QUILLMEND_TINYFS is empty (the session could not "
                         "mount one; it needs root)";
     // The whole installation on a file system of 64 kB: a source of 40 kB fits once, but not a
     // second time beside itself. The compiler is a placeholder: a failed save never starts it.
     SampleInstallation elsewhere; // the work folder and the registry clean-up
-    const std::string root =
-        std::string("Z:") + mount + "\\qm-full-" + std::to_string(GetCurrentProcessId()) + "\\";
-    std::string rootWin = root;
-    for (char& c : rootWin)
-        if (c == '/')
-            c = '\\';
+    const std::string rootWin = tiny + "qm-full-" + std::to_string(GetCurrentProcessId()) + "\\";
     for (const char* folder :
          {"", "source\\", "source\\Win32\\", "source\\Win32\\vcl\\", "lib\\", "bin\\"})
         ASSERT_TRUE(CreateDirectoryA((rootWin + folder).c_str(), nullptr) ||
@@ -36,7 +30,7 @@ TEST(Faults, DiskFullDuringTheSaveKeepsTheOldSource) {
     WriteBytes(sourcePath, source);
     WriteBytes(rootWin + "lib\\WinHelpViewer.dcu", "placeholder\r\n");
     WriteBytes(rootWin + "bin\\dcc32.exe", "placeholder");
-    ASSERT_EQ(ReadBytes(sourcePath), source) << "the source did not fit on " << mount;
+    ASSERT_EQ(ReadBytes(sourcePath), source) << "the source did not fit on " << tiny;
     SampleInstallation::SetRootDir(REG_SZ, rootWin.c_str(), static_cast<DWORD>(rootWin.size() + 1));
 
     ProgramDriver program(elsewhere.Program(), elsewhere.WorkFolder());

@@ -426,12 +426,7 @@ TEST_F(LineFileTest, SaveKeepsTheOriginalsAttributes) {
 // The disk-full tests need a file system too small for the save; the test script mounts one and
 // names its Linux path in QUILLMEND_TINYFS.
 std::string TinyFolder() {
-    const char* mount = std::getenv("QUILLMEND_TINYFS");
-    if (mount == nullptr || *mount == '\0')
-        return "";
-    std::string folder = std::string("Z:") + mount;
-    std::replace(folder.begin(), folder.end(), '/', '\\');
-    return folder + "\\";
+    return SessionFolder("QUILLMEND_TINYFS");
 }
 
 LineList ListLargerThan(std::size_t bytes) {

@@ -7,14 +7,7 @@
 #include <algorithm>
 
 std::string FailFsRoot() {
-    char unixPath[MAX_PATH] = {};
-    const DWORD length = GetEnvironmentVariableA(FailFsVariable, unixPath, sizeof unixPath);
-    if (length == 0 || length >= sizeof unixPath)
-        return "";
-    std::string root = WindowsPath(unixPath);
-    if (root.back() != '\\')
-        root += '\\';
-    return root;
+    return SessionFolder(FailFsVariable);
 }
 
 FailingReads::FailingReads(const std::vector<std::string>& files) {
