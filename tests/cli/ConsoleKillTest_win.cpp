@@ -252,10 +252,11 @@ TEST_P(ConsoleKill, LeavesOldOrNewBytesAndALaterApplyCompletes) {
     } while (moment.duringTheSave && landing != Landing::DuringTheSave && run < Runs);
     RecordProperty("kills_landed", landings);
 
-    if (moment.duringTheSave)
+    if (moment.duringTheSave) {
         EXPECT_EQ(landing, Landing::DuringTheSave)
             << moment.name << ": in " << Runs
             << " runs no kill landed while the save was under way: " << landings;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, ConsoleKill, testing::ValuesIn(Moments),
