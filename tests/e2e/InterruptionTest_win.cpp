@@ -240,13 +240,7 @@ TEST(Interruptions, SourceHeldOpenForReadingRefusesTheSaveUntilItIsLetGo) {
         held.reset();
         ASSERT_TRUE(r.ClickAndWaitForCompiler(0)) << c.name << ": the click after the let-go";
         EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...") << c.name;
-        EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample())) << c.name;
-        EXPECT_EQ(ReadBytes(r.install.UnitFile()),
-                  StandinUnitContent(r.install.SourceFile(), PatchedSample()))
-            << c.name;
-        EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, PatchedSample())) << c.name;
-        ExpectNoBoxShown(r.program, WindowTitle, c.name);
-        r.ExpectNothingLeftBehind(c.name);
+        r.ExpectPatchedAsUsual(c.name);
         r.ExpectStillRunningAndClose(c.name);
     }
 }

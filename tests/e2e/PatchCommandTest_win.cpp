@@ -140,12 +140,7 @@ TEST(PatchCommandE2E, RootWithBlanksPassesTheUnitFolderQuoted) {
               StandinLogBlock("\"" + r.install.CompilerFile() + "\" \"" + r.install.SourceFile() +
                                   "\" -Q -H -n\"" + lib + "\"",
                               r.install.Root() + "source\\Win32\\vcl"));
-    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()));
-    EXPECT_EQ(ReadBytes(r.install.UnitFile()),
-              StandinUnitContent(r.install.SourceFile(), PatchedSample()));
-    EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, PatchedSample()));
-    ExpectNoBoxShown(r.program, WindowTitle, "root with blanks");
-    r.ExpectNothingLeftBehind("root with blanks");
+    r.ExpectPatchedAsUsual("root with blanks");
     r.ExpectStillRunningAndClose("root with blanks");
 }
 

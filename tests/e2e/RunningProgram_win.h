@@ -135,6 +135,18 @@ struct RunningProgram {
             << context;
         EXPECT_FALSE(Exists(install.WorkFolder() + "Test.tmp")) << context;
     }
+    // What a click that applies the change leaves when nothing is in its way: the patched source,
+    // the unit rebuilt from it, the compiler's output in the pane, no error display, nothing left
+    // behind.
+    void ExpectPatchedAsUsual(const std::string& context) const {
+        EXPECT_TRUE(SameBytes(ReadBytes(install.SourceFile()), PatchedSample())) << context;
+        EXPECT_EQ(ReadBytes(install.UnitFile()),
+                  StandinUnitContent(install.SourceFile(), PatchedSample()))
+            << context;
+        EXPECT_EQ(program.Output(), StandinPaneText(install, PatchedSample())) << context;
+        ExpectNoBoxShown(program, WindowTitle, context);
+        ExpectNothingLeftBehind(context);
+    }
     // Closes the error display that the click brought up and returns its text, "" when none came.
     std::string AnswerErrorDisplay() {
         HWND box = program.WaitForWindow(WindowTitle);

@@ -138,12 +138,7 @@ TEST(BadSource, MixedLineBreaksComeBackAsCrLfWithThePatch) {
     ASSERT_TRUE(r.ClickAndWaitForCompiler(0));
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
     // Every line comes back with CR LF: the mixed source patched reads as the sample patched.
-    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()));
-    EXPECT_EQ(ReadBytes(r.install.UnitFile()),
-              StandinUnitContent(r.install.SourceFile(), PatchedSample()));
-    EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, PatchedSample()));
-    ExpectNoBoxShown(r.program, WindowTitle, "mixed breaks");
-    r.ExpectNothingLeftBehind("mixed breaks");
+    r.ExpectPatchedAsUsual("mixed breaks");
     r.ExpectStillRunningAndClose("mixed breaks");
 }
 

@@ -106,13 +106,7 @@ TEST(Faults, SourceOpenElsewhereOrGoneIsAnOpenErrorAndChangesNothing) {
             // Once the other program lets go, the same window does the job as usual.
             EXPECT_TRUE(r.ClickAndWaitForCompiler(0)) << c.name << ": second click";
             EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...") << c.name;
-            EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample())) << c.name;
-            EXPECT_EQ(ReadBytes(r.install.UnitFile()),
-                      StandinUnitContent(r.install.SourceFile(), PatchedSample()))
-                << c.name;
-            EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, PatchedSample())) << c.name;
-            ExpectNoBoxShown(r.program, WindowTitle, c.name);
-            r.ExpectNothingLeftBehind(c.name);
+            r.ExpectPatchedAsUsual(c.name);
         }
         r.ExpectStillRunningAndClose(c.name);
     }
