@@ -22,9 +22,16 @@ bool CommandFrom(const std::string& item, ConsoleCommandKind& command) {
 } // namespace
 
 ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& items) {
+    return ParseConsoleArguments(std::vector<ArgumentItem>(items.begin(), items.end()));
+}
+
+ConsoleArguments ParseConsoleArguments(const std::vector<ArgumentItem>& given) {
     ConsoleArguments arguments;
     bool commandGiven = false;
     bool help = false;
+    std::vector<std::string> items;
+    for (const ArgumentItem& item : given)
+        items.push_back(item.text);
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::string& item = items[i];
         const std::string word = LowerAscii(item);
@@ -39,6 +46,14 @@ ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& items) {
             }
             arguments.root = items[++i];
             arguments.rootGiven = true;
+            // Read through the ANSI code page, such a folder would become another name with '?'
+            // in it and be reported as missing: say what is wrong instead.
+            if (!given[i].fitsCodePage) {
+                arguments.error = "the folder after " + item +
+                                  " holds characters that this system's code page cannot hold: " +
+                                  arguments.root;
+                return arguments;
+            }
             // What a shell makes of "C:\some folder\" (the backslash escapes the closing quote):
             // no folder name holds a double quote, so say how to write it instead.
             if (arguments.root.find('"') != std::string::npos) {

@@ -2,6 +2,7 @@
 // The console program's command line: one command and an optional installation root.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class ConsoleCommandKind { Status, Apply, Remove, Help };
@@ -13,8 +14,17 @@ struct ConsoleArguments {
     std::string error; // why the arguments cannot be used; empty when they can
 };
 
+// One item of the command line, in the system's ANSI code page. fitsCodePage is false when the
+// item as typed holds a character that code page cannot hold (it then reads '?' there).
+struct ArgumentItem {
+    std::string text;
+    bool fitsCodePage = true;
+    ArgumentItem(std::string item, bool fits = true) : text(std::move(item)), fitsCodePage(fits) {}
+};
+
 // The items after the program's own name. Commands and options are matched without regard to the
 // case of ASCII letters, as Windows' own console tools do.
+ConsoleArguments ParseConsoleArguments(const std::vector<ArgumentItem>& items);
 ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& items);
 
 // The usage and exit codes, as --help prints them (CR LF line breaks).

@@ -2,6 +2,7 @@
 
 #include "cli/ConsoleCommand.h"
 #include "cli/ConsoleServices_win.h"
+#include "cli/StandardStreams_win.h"
 
 #include <string>
 #include <vector>

@@ -26,10 +26,23 @@ class ConsoleServices {
     virtual void ReplaceFileBytes(const std::string& path, const std::string& bytes) = 0;
 };
 
-// Standard output and standard error, byte for byte.
+// The code page a piece of text is in: the program's own fixed texts are Windows-1252, paths and
+// the system's texts are in the system's ANSI code page, the compiler prints in the OEM code page.
+enum class TextEncoding { Windows1252, Ansi, Oem };
+
+enum class ConsoleStream { Out, Err };
+
+// Standard output and standard error. Each piece comes with its code page, so that a console shows
+// every piece as the characters it stands for and a file or pipe gets one encoding throughout.
 class ConsoleOutput {
   public:
     virtual ~ConsoleOutput() = default;
-    virtual void Out(std::string_view bytes) = 0;
-    virtual void Err(std::string_view bytes) = 0;
+    virtual void Write(ConsoleStream stream, std::string_view bytes, TextEncoding encoding) = 0;
+
+    void Out(std::string_view bytes, TextEncoding encoding = TextEncoding::Windows1252) {
+        Write(ConsoleStream::Out, bytes, encoding);
+    }
+    void Err(std::string_view bytes, TextEncoding encoding = TextEncoding::Windows1252) {
+        Write(ConsoleStream::Err, bytes, encoding);
+    }
 };

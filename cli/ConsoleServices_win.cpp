@@ -9,28 +9,8 @@
 
 #include <windows.h>
 
-#include <algorithm>
 
 namespace {
-
-void Write(DWORD which, std::string_view bytes) {
-    HANDLE stream = GetStdHandle(which);
-    if (stream == nullptr || stream == INVALID_HANDLE_VALUE)
-        return;
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
-        if (!WriteFile(stream, bytes.data(), piece, &written, nullptr) || written == 0)
-            return;
-        bytes.remove_prefix(written);
-    }
-}
-
-class StandardStreams : public ConsoleOutput {
-  public:
-    void Out(std::string_view bytes) override { Write(STD_OUTPUT_HANDLE, bytes); }
-    void Err(std::string_view bytes) override { Write(STD_ERROR_HANDLE, bytes); }
-};
 
 // A file of this run's own under the temporary folder, which works for a standard user, an
 // administrator and the system account alike.
@@ -49,7 +29,9 @@ class Win32ConsoleServices : public ConsoleServices {
         : install_(MakeWin32InstallServices()),
           patch_(MakeWin32PatchServices(
               [&console](const std::string& text, const std::string& caption) {
-                  console.Err(caption + ": " + text + "\r\n");
+                  console.Err(caption + ": ");
+                  console.Err(text, TextEncoding::Ansi);
+                  console.Err("\r\n");
               },
               CaptureFileInTemp())) {}
 
@@ -81,8 +63,4 @@ class Win32ConsoleServices : public ConsoleServices {
 
 std::unique_ptr<ConsoleServices> MakeWin32ConsoleServices(ConsoleOutput& console) {
     return std::make_unique<Win32ConsoleServices>(console);
-}
-
-std::unique_ptr<ConsoleOutput> MakeStandardStreams() {
-    return std::make_unique<StandardStreams>();
 }

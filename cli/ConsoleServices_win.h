@@ -6,5 +6,3 @@
 // written to console's standard error.
 std::unique_ptr<ConsoleServices> MakeWin32ConsoleServices(ConsoleOutput& console);
 
-// The process's standard output and standard error handles, written byte for byte.
-std::unique_ptr<ConsoleOutput> MakeStandardStreams();

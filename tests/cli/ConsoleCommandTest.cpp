@@ -103,8 +103,9 @@ class FakeConsole : public ConsoleServices, public ConsoleOutput {
     void ReplaceFileBytes(const std::string& path, const std::string& bytes) override {
         files[path] = bytes;
     }
-    void Out(std::string_view bytes) override { out += bytes; }
-    void Err(std::string_view bytes) override { err += bytes; }
+    void Write(ConsoleStream stream, std::string_view bytes, TextEncoding) override {
+        (stream == ConsoleStream::Out ? out : err) += bytes;
+    }
 
     void MakeInstallation(const std::string& source) {
         files[Source] = source;
