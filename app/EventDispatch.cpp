@@ -1,30 +1,14 @@
 #include "app/EventDispatch.h"
-#include "text/Errors.h"
-#include <exception>
-#include <new>
-#include <string>
 
 void DispatchEvent(const ErrorDisplay& reportError, const std::function<void()>& handler) {
-    EscapedError escaped;
+    std::exception_ptr escaped;
     try {
         handler();
         return;
-    } catch (const EFCreateError& error) {
-        escaped.message = error.Message();
-        escaped.parts = error.Parts();
-        escaped.createErrorCode = error.SystemCode();
-    } catch (const QuillmendError& error) {
-        escaped.message = error.Message();
-        escaped.parts = error.Parts();
-    } catch (const std::bad_alloc&) {
-        // what() of bad_alloc is the library's English name, not a text for the user.
-        escaped.message = OutOfMemoryText;
-    } catch (const std::exception& error) {
-        escaped.message = error.what();
     } catch (...) {
-        escaped.message = UnknownErrorText;
+        escaped = std::current_exception();
     }
-    if (escaped.parts.empty())
-        escaped.parts = {{escaped.message, true}};
-    reportError(escaped);
+    // Shown after the handler's catch has ended: the box runs a message loop of its own, in which
+    // further handlers run and may fail in turn.
+    reportError(DescribeError(escaped));
 }

@@ -49,9 +49,9 @@ ConsoleArguments ParseConsoleArguments(const std::vector<ArgumentItem>& given) {
             // Read through the ANSI code page, such a folder would become another name with '?'
             // in it and be reported as missing: say what is wrong instead.
             if (!given[i].fitsCodePage) {
-                arguments.error = "the folder after " + item +
-                                  " holds characters that this system's code page cannot hold: " +
-                                  arguments.root;
+                arguments.error =
+                    "the folder after " + item +
+                    " holds characters that this system's code page cannot hold: " + arguments.root;
                 return arguments;
             }
             // What a shell makes of "C:\some folder\" (the backslash escapes the closing quote):
@@ -97,22 +97,26 @@ std::string ConsoleUsage() {
            "Toggles the Quillmend change in the Delphi 2005 IDE's WinHelpViewer.pas and\r\n"
            "rebuilds WinHelpViewer.dcu with the IDE's dcc32.exe, without a window.\r\n"
            "\r\n"
-           "  status   prints the state: patched, not patched, unconfirmed or files missing\r\n"
+           "  status   prints the state: patched, not patched or unconfirmed\r\n"
            "  apply    puts the change in when it is not there, saves, runs the compiler\r\n"
            "  remove   takes the change out when it is there, saves, runs the compiler\r\n"
            "  --root <folder>  the IDE's root folder, instead of RootDir under\r\n"
            "           HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\BDS\\3.0 (32-bit view)\r\n"
            "\r\n"
-           "The last line of apply and remove starts with \"changed:\" or \"unchanged:\".\r\n"
+           "The last line of apply and remove, and of any run that ends in an error, starts\r\n"
+           "with \"changed:\" or \"unchanged:\" and says why.\r\n"
            "When the compiler fails after a save, the source is put back to its earlier bytes.\r\n"
            "\r\n"
            "Exit codes:\r\n"
            "  0  status: the change is in; apply/remove: the file is now in the asked state\r\n"
            "  1  status: the change is not in\r\n"
            "  2  usage error\r\n"
-           "  3  installation incomplete: no registry key, or one of the three files missing\r\n"
+           "  3  installation incomplete: a file missing, RootDir not a folder, the value\r\n"
+           "     empty or of the wrong type, the key present but refused\r\n"
            "  4  version not confirmed: the source is not of a known shape (nothing changed)\r\n"
            "  5  a file could not be read, created or written (the source is as it was)\r\n"
            "  6  the compiler could not be started or ended with an exit code other than 0\r\n"
-           "     (the source is put back as it was)\r\n";
+           "     (the source is put back as it was)\r\n"
+           "  7  no Delphi 2005 on this machine: the registry key is absent, or it has no\r\n"
+           "     RootDir value (nothing to do)\r\n";
 }

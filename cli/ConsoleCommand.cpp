@@ -1,63 +1,52 @@
 #include "cli/ConsoleCommand.h"
 
-#include "app/ErrorText.h"
-#include "app/EventDispatch.h"
 #include "install/FormCreate.h"
 #include "install/VirtualStore.h"
 #include "patch/PatchCommand.h"
 #include "patch/PatchSite.h"
-#include "text/Errors.h"
+#include "text/ErrorDisplay.h"
 
+#include <exception>
 #include <memory>
-#include <new>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr const char* Break = "\r\n";
+constexpr auto Fixed = TextEncoding::Windows1252;
+constexpr auto Ansi = TextEncoding::Ansi;
 
-void Line(ConsoleOutput& console, const std::string& text) {
-    console.Out(text);
-    console.Out(Break);
+// One piece of a line, with the code page its bytes are in.
+struct Piece {
+    std::string_view bytes;
+    TextEncoding encoding = Fixed;
+};
+
+void Print(ConsoleOutput& console, ConsoleStream stream, std::initializer_list<Piece> pieces) {
+    for (const Piece& piece : pieces)
+        console.Write(stream, piece.bytes, piece.encoding);
+    console.Write(stream, Break, Fixed);
 }
 
-// An error in the words of the window's error display.
-void ErrorLine(ConsoleOutput& console, const std::string& message) {
-    console.Err(ErrorDisplayText(message));
+void Out(ConsoleOutput& console, std::initializer_list<Piece> pieces) {
+    Print(console, ConsoleStream::Out, pieces);
+}
+
+void Err(ConsoleOutput& console, std::initializer_list<Piece> pieces) {
+    Print(console, ConsoleStream::Err, pieces);
+}
+
+// An error in the words of the window's error display, each piece in its own code page.
+void ErrorLine(ConsoleOutput& console, const EscapedError& error) {
+    for (const MessagePart& part : ErrorDisplayParts(error.parts))
+        console.Err(part.bytes, part.fixedText ? Fixed : Ansi);
     console.Err(Break);
 }
 
-// The root from --root stands where the registry value would: the lookup then applies the same
-// rules to it (a backslash added, the three paths built, each file tested).
-class GivenRootRegistry : public RegistryAccess {
-  public:
-    explicit GivenRootRegistry(std::string root) : root_(std::move(root)) {}
-    bool KeyExists(const std::string&) override { return true; }
-    void OpenKey(const std::string&) override {}
-    bool ValueExists(const std::string&) override { return true; }
-    std::string ReadText(const std::string&) override { return root_; }
-
-  private:
-    std::string root_;
-};
-
-class GivenRootServices : public InstallServices {
-  public:
-    GivenRootServices(std::string root, InstallServices& files)
-        : root_(std::move(root)), files_(files) {}
-    std::unique_ptr<RegistryAccess> CreateRegistry() override {
-        return std::make_unique<GivenRootRegistry>(root_);
-    }
-    bool FileIsPresent(const std::string& path) override { return files_.FileIsPresent(path); }
-    std::string VirtualStoreFolder() override { return files_.VirtualStoreFolder(); }
-
-  private:
-    std::string root_;
-    InstallServices& files_;
-};
-
-// The window's operations for a console: the file list is kept to be read back, the status line
-// goes to standard output once the command has begun, the prompt answers as the command asked.
+// The window's operations for a console: the file list is kept to be read back; once the command
+// has begun, status texts and the compiler's output go to standard output.
 class ConsoleView : public InstallView, public PatchView {
   public:
     struct Entry {
@@ -67,23 +56,12 @@ class ConsoleView : public InstallView, public PatchView {
 
     explicit ConsoleView(ConsoleOutput& console) : console_(console) {}
 
-    // From here on status texts are printed; answer is what the prompt gets; a command that
-    // removes must never apply, even when the file changed since it was read.
-    void BeginCommand(bool answer, bool applyForbidden) {
-        printing_ = true;
-        answer_ = answer;
-        applyForbidden_ = applyForbidden;
-    }
+    void BeginCommand() { printing_ = true; }
     const std::vector<Entry>& Entries() const { return entries_; }
-    const std::string& Status() const { return status_; }
 
     void SetStatus(const std::string& text) override {
-        // The status is set before anything is written, so this stops the command in time.
-        if (applyForbidden_ && text == FileEntryCaption(0) + " patched...")
-            throw QuillmendError(FileEntryCaption(0) + " changed while it was being read");
-        status_ = text;
         if (printing_ && !text.empty())
-            Line(console_, text);
+            Out(console_, {{text}});
     }
     void MatchListColor() override {}
     void AddFileEntry(const std::string& caption, int image) override {
@@ -95,49 +73,18 @@ class ConsoleView : public InstallView, public PatchView {
     void SetPatchEnabled(bool) override {}
     void PumpMessages() override {}
     void ClearOutput() override {}
-    // The compiler's output is printed as it came, before the window's byte mapping, by the run
-    // itself (see RecordingServices).
-    void ShowOutput(const LineList&) override {}
-    bool ConfirmYesNo(const std::string&) override { return answer_; }
+    // The compiler's lines as they came, in the OEM code page it printed them in.
+    void ShowOutput(const LineList& lines) override {
+        for (int i = 0; i < lines.LineCount(); ++i)
+            Out(console_, {{lines.LineAt(i), TextEncoding::Oem}});
+    }
+    // Apply and remove never ask; a question would have no one to answer it.
+    bool ConfirmYesNo(const std::string&) override { return false; }
 
   private:
     ConsoleOutput& console_;
     std::vector<Entry> entries_;
-    std::string status_;
     bool printing_ = false;
-    bool answer_ = false;
-    bool applyForbidden_ = false;
-};
-
-// The platform's services as the Patch command uses them, noting what happened: whether the
-// source was saved, and the compiler's result and output as captured.
-class RecordingServices : public PatchServices {
-  public:
-    explicit RecordingServices(PatchServices& inner) : inner_(inner) {}
-
-    bool saved = false;
-    bool compilerRan = false;
-    bool compilerSucceeded = false;
-    std::vector<std::string> compilerOutput;
-
-    void LoadLines(LineList& list, const std::string& path) override {
-        inner_.LoadLines(list, path);
-    }
-    void CheckCaptureFile() override { inner_.CheckCaptureFile(); }
-    void SaveLines(const LineList& list, const std::string& path) override {
-        inner_.SaveLines(list, path);
-        saved = true;
-    }
-    bool RunCaptured(const std::string& workingFolder, const std::string& programPath,
-                     const std::string& parameters, LineList& output) override {
-        compilerRan = true;
-        compilerSucceeded = inner_.RunCaptured(workingFolder, programPath, parameters, output);
-        compilerOutput = output.Lines();
-        return compilerSucceeded;
-    }
-
-  private:
-    PatchServices& inner_;
 };
 
 const char* StateWord(PatchState state) {
@@ -152,132 +99,153 @@ const char* StateWord(PatchState state) {
     return "unconfirmed";
 }
 
-// Puts the source back after a failure that followed its save; says so either way.
-bool PutBack(ConsoleServices& services, ConsoleOutput& console, const std::string& path,
-             const std::string& bytes) {
-    try {
-        services.ReplaceFileBytes(path, bytes);
-    } catch (const QuillmendError& error) {
-        ErrorLine(console, error.Message());
-        console.Err("The source could not be put back: " + path + Break);
-        return false;
-    }
-    Line(console, "put back: " + path + " holds its earlier bytes again");
-    return true;
+int Incomplete(ConsoleOutput& console) {
+    Out(console, {{"unchanged: installation incomplete"}});
+    return ExitIncomplete;
 }
 
-int Toggle(const ConsoleArguments& arguments, ConsoleServices& services, ConsoleOutput& console,
-           ConsoleView& view, const InstallPaths& paths, PatchState state) {
-    const bool apply = arguments.command == ConsoleCommandKind::Apply;
-    if (state == PatchState::Unconfirmed) {
-        Line(console, StateWord(state));
-        ErrorLine(console, "Version not confirmed!");
-        Line(console, "unchanged: version not confirmed");
+const std::string RegistryKeyName = std::string("HKEY_LOCAL_MACHINE\\") + InstallKey;
+
+// Where the installation is: the folder from --root, or RootDir. Ends the run with its exit code
+// (3 or 7) when there is none to work on.
+std::optional<int> FindRoot(const ConsoleArguments& arguments, ConsoleServices& services,
+                            ConsoleOutput& console, std::string& root) {
+    if (arguments.rootGiven) {
+        if (!services.ResolveFolder(arguments.root, root)) {
+            Err(console, {{"No such folder: "}, {arguments.root, Ansi}});
+            return Incomplete(console);
+        }
+        return std::nullopt;
+    }
+    RegistryRoot found;
+    try {
+        std::unique_ptr<RegistryAccess> registry = services.Install().CreateRegistry();
+        found = ReadRegistryRoot(*registry);
+    } catch (...) {
+        ErrorLine(console, DescribeError(std::current_exception()));
+        return Incomplete(console);
+    }
+    switch (found.finding) {
+    case RootFinding::KeyAbsent:
+        Out(console, {{"unchanged: no Delphi 2005 on this machine (no registry key "},
+                      {RegistryKeyName},
+                      {")"}});
+        return ExitNotInstalled;
+    case RootFinding::ValueAbsent:
+        Out(console, {{"unchanged: no Delphi 2005 on this machine (the registry key "},
+                      {RegistryKeyName},
+                      {" has no value RootDir)"}});
+        return ExitNotInstalled;
+    case RootFinding::KeyRefused:
+    case RootFinding::KeyNotOpened:
+        // Never "not installed": a key that is there but locked away is a fault to look into.
+        Err(console,
+            {{"The registry key "}, {RegistryKeyName}, {" cannot be opened for reading."}});
+        return Incomplete(console);
+    case RootFinding::Found:
+        break;
+    }
+    if (found.text.empty()) {
+        Err(console, {{"The registry value RootDir under "}, {RegistryKeyName}, {" is empty."}});
+        return Incomplete(console);
+    }
+    std::string folder;
+    if (!services.ResolveFolder(found.text, folder)) {
+        Err(console, {{"RootDir names no folder: "}, {found.text, Ansi}});
+        return Incomplete(console);
+    }
+    // The value as the window takes it, so that both programs work on the same paths.
+    root = found.text;
+    return std::nullopt;
+}
+
+// The outcome of apply or remove as an exit code, with the last line that says it.
+int Report(ConsoleOutput& console, const PatchOutcome& outcome, bool apply,
+           const std::string& source) {
+    if (outcome.error)
+        ErrorLine(console, *outcome.error);
+    if (outcome.putBackError)
+        ErrorLine(console, *outcome.putBackError);
+    if (outcome.putBack)
+        Out(console, {{"put back: "}, {source, Ansi}, {" holds its earlier bytes again"}});
+
+    if (outcome.saved && !outcome.putBack) {
+        if (outcome.error || !outcome.compiler.Succeeded()) {
+            Err(console, {{"The source could not be put back: "}, {source, Ansi}});
+            Out(console, {{outcome.error ? "changed: the source was saved and could not be put back"
+                                         : "changed: the compiler failed and the source could "
+                                           "not be put back"}});
+            return ExitFileError;
+        }
+        Out(console, {{apply ? "changed: patch applied to " : "changed: patch removed from "},
+                      {source, Ansi}});
+        return ExitDone;
+    }
+    if (outcome.error) {
+        Out(console, {{"unchanged: "}, {source, Ansi}, {" as it was"}});
+        return ExitFileError;
+    }
+    if (outcome.saved) {
+        Err(console, {{"The compiler failed; "}, {source, Ansi}, {" is put back as it was."}});
+        Out(console, {{"unchanged: the compiler failed, the source was put back"}});
+        return ExitCompilerFailed;
+    }
+    if (outcome.found == PatchState::Unconfirmed) {
+        // The status line has said it, in the window's words.
+        Out(console, {{"unchanged: version not confirmed"}});
         return ExitUnconfirmed;
     }
-    if ((apply && state == PatchState::Patched) || (!apply && state == PatchState::NotPatched)) {
-        Line(console, StateWord(state));
-        Line(console, std::string("unchanged: ") + (apply ? "already patched" : "not patched"));
-        return ExitDone;
-    }
-
-    // Kept to put the source back should the compiler fail after the save.
-    const std::string original = services.ReadFileBytes(paths.SourceFile);
-    RecordingServices recording(services.Patch());
-    view.BeginCommand(!apply, !apply);
-    try {
-        BitBtn1Click(view, recording, paths);
-    } catch (...) {
-        // A failure after the save (the capture file could not be read back) leaves the source
-        // and the unit disagreeing: put the source back first, then report.
-        if (recording.saved) {
-            for (const std::string& line : recording.compilerOutput)
-                Line(console, line);
-            PutBack(services, console, paths.SourceFile, original);
-        }
-        Line(console, "unchanged: " + paths.SourceFile + " as it was");
-        throw;
-    }
-
-    if (!recording.saved) {
-        // The file changed between the two reads; the command acted on what it found.
-        if (view.Status() == "Version not confirmed!") {
-            ErrorLine(console, view.Status());
-            Line(console, "unchanged: version not confirmed");
-            return ExitUnconfirmed;
-        }
-        Line(console, std::string("unchanged: ") + (apply ? "already patched" : "not patched"));
-        return ExitDone;
-    }
-    for (const std::string& line : recording.compilerOutput)
-        Line(console, line);
-    if (!recording.compilerSucceeded) {
-        console.Err(std::string("The compiler failed; ") + paths.SourceFile +
-                    " is put back as it was." + Break);
-        const bool putBack = PutBack(services, console, paths.SourceFile, original);
-        Line(console, putBack
-                          ? "unchanged: the compiler failed, the source was put back"
-                          : "changed: the compiler failed and the source could not be put back");
-        return putBack ? ExitCompilerFailed : ExitFileError;
-    }
-    Line(console, std::string("changed: ") + (apply ? "patch applied to " : "patch removed from ") +
-                      paths.SourceFile);
+    Out(console, {{StateWord(outcome.found)}});
+    Out(console, {{apply ? "unchanged: already patched" : "unchanged: not patched"}});
     return ExitDone;
 }
 
+int Status(ConsoleServices& services, ConsoleOutput& console, const InstallPaths& paths) {
+    const LineList note = VirtualStoreNote(VirtualStoreCopies(services.Install(), paths));
+    for (int i = 0; i < note.LineCount(); ++i)
+        Err(console, {{note.LineAt(i), Ansi}});
+    PatchState state = PatchState::Unconfirmed;
+    try {
+        state =
+            LocatePatchSite(LineList::AdoptBytes(services.Patch().ReadFileBytes(paths.SourceFile)))
+                .State;
+    } catch (...) {
+        ErrorLine(console, DescribeError(std::current_exception()));
+        Out(console, {{"unchanged: "}, {paths.SourceFile, Ansi}, {" as it was"}});
+        return ExitFileError;
+    }
+    Out(console, {{StateWord(state)}});
+    return state == PatchState::Patched      ? ExitDone
+           : state == PatchState::NotPatched ? ExitNotPatched
+                                             : ExitUnconfirmed;
+}
+
 int Run(const ConsoleArguments& arguments, ConsoleServices& services, ConsoleOutput& console) {
+    std::string root;
+    if (const std::optional<int> ended = FindRoot(arguments, services, console, root))
+        return *ended;
+
     ConsoleView view(console);
     InstallPaths paths;
-    if (arguments.rootGiven) {
-        std::string root;
-        if (!services.ResolveFolder(arguments.root, root)) {
-            console.Err("No such folder: " + arguments.root + Break);
-            Line(console, "files missing: WinHelpViewer.pas, WinHelpViewer.dcu, dcc32.exe");
-            return ExitIncomplete;
-        }
-        GivenRootServices given(root, services.Install());
-        FormCreate(view, given, paths);
-    } else {
-        try {
-            FormCreate(view, services.Install(), paths);
-        } catch (const ERegistryException& error) {
-            ErrorLine(console, error.Message());
-            return ExitIncomplete;
-        }
-    }
-
-    if (view.Entries().empty()) {
-        console.Err(std::string("No installation found: the registry key HKEY_LOCAL_MACHINE\\") +
-                    InstallKey + " does not exist." + Break);
-        Line(console, "files missing: WinHelpViewer.pas, WinHelpViewer.dcu, dcc32.exe");
-        return ExitIncomplete;
-    }
+    LookUpInstallation(view, services.Install(), root, paths);
     std::string missing;
     for (const ConsoleView::Entry& entry : view.Entries()) {
         if (entry.image != ImageFound)
             missing += (missing.empty() ? "" : ", ") + entry.caption;
     }
     if (!missing.empty()) {
-        Line(console, "files missing: " + missing);
-        return ExitIncomplete;
+        Out(console, {{"files missing: "}, {missing, Ansi}});
+        return Incomplete(console);
     }
 
-    if (arguments.command == ConsoleCommandKind::Status) {
-        const LineList note = VirtualStoreNote(VirtualStoreCopies(services.Install(), paths));
-        for (int i = 0; i < note.LineCount(); ++i)
-            console.Err(note.LineAt(i) + Break);
-    }
+    if (arguments.command == ConsoleCommandKind::Status)
+        return Status(services, console, paths);
 
-    LineList lines;
-    services.Patch().LoadLines(lines, paths.SourceFile);
-    const PatchState state = LocatePatchSite(lines).State;
-    if (arguments.command == ConsoleCommandKind::Status) {
-        Line(console, StateWord(state));
-        return state == PatchState::Patched      ? ExitDone
-               : state == PatchState::NotPatched ? ExitNotPatched
-                                                 : ExitUnconfirmed;
-    }
-    return Toggle(arguments, services, console, view, paths, state);
+    const bool apply = arguments.command == ConsoleCommandKind::Apply;
+    view.BeginCommand();
+    const PatchOutcome outcome = RunPatchCommand(view, services.Patch(), paths,
+                                                 apply ? PatchIntent::Apply : PatchIntent::Remove);
+    return Report(console, outcome, apply, paths.SourceFile);
 }
 
 } // namespace
@@ -285,7 +253,10 @@ int Run(const ConsoleArguments& arguments, ConsoleServices& services, ConsoleOut
 int RunConsoleCommand(const ConsoleArguments& arguments, ConsoleServices& services,
                       ConsoleOutput& console) {
     if (!arguments.error.empty()) {
-        console.Err("quillmend-cli: " + arguments.error + Break + Break + ConsoleUsage());
+        Err(console, {{"quillmend-cli: "}, {arguments.error, Ansi}});
+        console.Err(Break);
+        console.Err(ConsoleUsage());
+        Out(console, {{"unchanged: usage error"}});
         return ExitUsage;
     }
     if (arguments.command == ConsoleCommandKind::Help) {
@@ -294,12 +265,11 @@ int RunConsoleCommand(const ConsoleArguments& arguments, ConsoleServices& servic
     }
     try {
         return Run(arguments, services, console);
-    } catch (const QuillmendError& error) {
-        ErrorLine(console, error.Message());
-    } catch (const std::bad_alloc&) {
-        ErrorLine(console, OutOfMemoryText);
-    } catch (const std::exception& error) {
-        ErrorLine(console, error.what());
+    } catch (...) {
+        // Whatever the platform raised outside the command (a file test, memory): told as the
+        // window tells it, and never taken for success.
+        ErrorLine(console, DescribeError(std::current_exception()));
+        Out(console, {{"unchanged: an error ended the run"}});
+        return ExitFileError;
     }
-    return ExitFileError;
 }

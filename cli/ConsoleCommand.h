@@ -1,6 +1,8 @@
 #pragma once
-// quillmend-cli's one run: the lookup, the state, and the Patch command, each as the window does
-// them, with results on standard output, errors on standard error and the outcome as exit code.
+// quillmend-cli's one run: the lookup and the Patch command of the window, asked for one
+// direction, with results on standard output, errors on standard error and the outcome as exit
+// code. The last line on standard output says whether anything changed, on every path but --help
+// and a status that found the state.
 
 #include "cli/ConsoleArguments.h"
 #include "cli/ConsoleServices.h"
@@ -10,10 +12,11 @@ enum ConsoleExitCode : int {
     ExitDone = 0,          // status: patched; apply/remove: the file is in the asked state
     ExitNotPatched = 1,    // status: not patched
     ExitUsage = 2,         // unknown command or option, missing folder after --root
-    ExitIncomplete = 3,    // no registry key, or one of the three files missing
+    ExitIncomplete = 3,    // a file missing, RootDir empty, not a folder or unreadable, key refused
     ExitUnconfirmed = 4,   // the source is not of a known shape
     ExitFileError = 5,     // a file could not be read, created or written
-    ExitCompilerFailed = 6 // the compiler could not be started or ended with another code than 0
+    ExitCompilerFailed = 6, // the compiler could not be started or ended with another code than 0
+    ExitNotInstalled = 7    // no Delphi 2005: the registry key is absent or has no RootDir
 };
 
 int RunConsoleCommand(const ConsoleArguments& arguments, ConsoleServices& services,

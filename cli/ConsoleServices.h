@@ -19,11 +19,6 @@ class ConsoleServices {
     // The full path of a folder given on the command line, ending in a backslash; false when
     // there is no folder of that name.
     virtual bool ResolveFolder(const std::string& given, std::string& fullPath) = 0;
-    // The file's bytes as they are; EFOpenError when it cannot be read.
-    virtual std::string ReadFileBytes(const std::string& path) = 0;
-    // Replaces the file's whole content in one step: EFCreateError or EWriteError, and the file
-    // as it was, when that fails.
-    virtual void ReplaceFileBytes(const std::string& path, const std::string& bytes) = 0;
 };
 
 // The code page a piece of text is in: the program's own fixed texts are Windows-1252, paths and

@@ -49,11 +49,6 @@ class Win32ConsoleServices : public ConsoleServices {
         return true;
     }
 
-    std::string ReadFileBytes(const std::string& path) override { return ::ReadFileBytes(path); }
-    void ReplaceFileBytes(const std::string& path, const std::string& bytes) override {
-        ::ReplaceFileBytes(path, bytes);
-    }
-
   private:
     std::unique_ptr<InstallServices> install_;
     std::unique_ptr<PatchServices> patch_;

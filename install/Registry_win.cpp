@@ -17,22 +17,27 @@ void Win32Registry::CloseKey() {
     }
 }
 
-bool Win32Registry::KeyExists(const std::string& key) {
+KeyState Win32Registry::KeyExists(const std::string& key) {
     HKEY probe = nullptr;
     REGSAM rights = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | READ_CONTROL | view_;
-    if (RegOpenKeyExA(rootKey_, key.c_str(), 0, rights, &probe) != ERROR_SUCCESS)
-        return false;
+    const LONG result = RegOpenKeyExA(rootKey_, key.c_str(), 0, rights, &probe);
+    if (result == ERROR_FILE_NOT_FOUND || result == ERROR_PATH_NOT_FOUND)
+        return KeyState::Absent;
+    if (result != ERROR_SUCCESS)
+        return KeyState::Refused;
     RegCloseKey(probe);
-    return true;
+    return KeyState::Present;
 }
 
-void Win32Registry::OpenKey(const std::string& key) {
+bool Win32Registry::OpenKey(const std::string& key) {
     CloseKey();
     // Query rights only: a standard user may not open keys under HKEY_LOCAL_MACHINE for writing,
     // and asking for more would make an installed IDE look absent.
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(rootKey_, key.c_str(), 0, KEY_QUERY_VALUE | view_, &opened) == ERROR_SUCCESS)
-        openKey_ = opened;
+    if (RegOpenKeyExA(rootKey_, key.c_str(), 0, KEY_QUERY_VALUE | view_, &opened) != ERROR_SUCCESS)
+        return false;
+    openKey_ = opened;
+    return true;
 }
 
 bool Win32Registry::ValueExists(const std::string& name) {

@@ -14,8 +14,8 @@ class Win32Registry : public RegistryAccess {
     Win32Registry(const Win32Registry&) = delete;
     Win32Registry& operator=(const Win32Registry&) = delete;
 
-    bool KeyExists(const std::string& key) override;
-    void OpenKey(const std::string& key) override;
+    KeyState KeyExists(const std::string& key) override;
+    bool OpenKey(const std::string& key) override;
     bool ValueExists(const std::string& name) override;
     std::string ReadText(const std::string& name) override;
 

@@ -1,7 +1,8 @@
 #include "patch/PatchCommand.h"
-#include "patch/PatchSite.h"
 #include "text/PathParts.h"
 #include "text/TextFunctions.h"
+
+#include <exception>
 
 std::string CompilerParameters(const std::string& sourceFile, const std::string& unitFile) {
     const std::string unitFolder = FolderPart(unitFile);
@@ -26,55 +27,104 @@ bool SingleByteCodePage(LeadByteRule isLeadByte) {
     return true;
 }
 
+// Decides on the change and sets the status text; true when the list was changed. The status is
+// always set before anything is written.
+bool ChangeBySite(PatchView& view, LineList& working, const PatchSite& site, PatchIntent intent) {
+    switch (site.State) {
+    case PatchState::NotPatched:
+        if (intent == PatchIntent::Remove)
+            return false;
+        view.SetStatus(view.FileEntryCaption(0) + " patched...");
+        ApplyPatch(working, site);
+        return true;
+    case PatchState::Patched:
+        if (intent == PatchIntent::Apply)
+            return false;
+        if (intent == PatchIntent::Remove || view.ConfirmYesNo(ConfirmRemoveText)) {
+            RemovePatch(working, site);
+            view.SetStatus("patch removed from " + view.FileEntryCaption(0) + "...");
+            return true;
+        }
+        view.SetStatus("patch not removed");
+        return false;
+    case PatchState::Unconfirmed:
+        view.SetStatus("Version not confirmed!");
+        return false;
+    }
+    return false;
+}
+
 } // namespace
 
-void BitBtn1Click(PatchView& view, PatchServices& services, const InstallPaths& paths,
-                  LeadByteRule isLeadByte) {
+PatchOutcome RunPatchCommand(PatchView& view, PatchServices& services, const InstallPaths& paths,
+                             PatchIntent intent, LeadByteRule isLeadByte) {
+    const bool unattended = intent != PatchIntent::Toggle;
+    PatchOutcome outcome;
     // The working list lives on the stack, so it is released on every path, errors included.
     LineList working;
-    bool changed = false;
+    // An unattended run keeps the bytes it read, to put them back should the rebuild fail.
+    std::string original;
 
     view.SetStatus("");
     view.ClearOutput();
     view.PumpMessages();
 
-    services.LoadLines(working, paths.SourceFile);
-
-    const PatchSite site = LocatePatchSite(working);
-    switch (site.State) {
-    case PatchState::NotPatched:
-        changed = true;
-        view.SetStatus(view.FileEntryCaption(0) + " patched...");
-        ApplyPatch(working, site);
-        break;
-    case PatchState::Patched:
-        if (view.ConfirmYesNo(ConfirmRemoveText)) {
-            RemovePatch(working, site);
-            changed = true;
-            view.SetStatus("patch removed from " + view.FileEntryCaption(0) + "...");
+    try {
+        if (unattended) {
+            original = services.ReadFileBytes(paths.SourceFile);
+            working = LineList::AdoptBytes(original);
         } else {
-            view.SetStatus("patch not removed");
+            services.LoadLines(working, paths.SourceFile);
         }
-        break;
-    case PatchState::Unconfirmed:
-        view.SetStatus("Version not confirmed!");
-        break;
+        outcome.read = true;
+
+        const PatchSite site = LocatePatchSite(working);
+        outcome.found = site.State;
+        const bool changed = ChangeBySite(view, working, site, intent);
+
+        if (changed) {
+            services.CheckCaptureFile();
+            services.SaveLines(working, paths.SourceFile);
+            outcome.saved = true;
+            view.PumpMessages();
+        }
+        working.ClearLines();
+        if (changed) {
+            outcome.compiler =
+                services.RunCaptured(FolderPart(paths.SourceFile), paths.CompilerFile,
+                                     CompilerParameters(paths.SourceFile, paths.UnitFile), working);
+        }
+        outcome.compilerLines = working;
+    } catch (...) {
+        if (!unattended)
+            throw;
+        outcome.error = DescribeError(std::current_exception());
     }
 
-    if (changed) {
-        services.CheckCaptureFile();
-        services.SaveLines(working, paths.SourceFile);
-        view.PumpMessages();
+    // Left alone, a source saved but not compiled disagrees with its unit; nobody is watching
+    // to notice, so the source goes back to what it was.
+    if (unattended && outcome.saved && (outcome.error || !outcome.compiler.Succeeded())) {
+        try {
+            services.ReplaceFileBytes(paths.SourceFile, original);
+            outcome.putBack = true;
+        } catch (...) {
+            outcome.putBackError = DescribeError(std::current_exception());
+        }
     }
-    working.ClearLines();
-    if (changed) {
-        services.RunCaptured(FolderPart(paths.SourceFile), paths.CompilerFile,
-                             CompilerParameters(paths.SourceFile, paths.UnitFile), working);
-    }
+    if (outcome.error)
+        return outcome;
+
     // The compiler's OEM u-umlaut (0x81) shown as the ANSI one (0xFC): right for a Western
-    // system. In a double-byte code page 0x81 begins a character of its own (in 932 the
-    // punctuation of the line), which the replacement would break.
-    if (working.LineCount() >= 1 && SingleByteCodePage(isLeadByte))
+    // system's window. In a double-byte code page 0x81 begins a character of its own (in 932 the
+    // punctuation of the line), which the replacement would break. An unattended run's output
+    // goes on in the OEM code page it came in.
+    if (!unattended && working.LineCount() >= 1 && SingleByteCodePage(isLeadByte))
         working.SetLine(0, ReplaceAll(working.LineAt(0), "\x81", "\xFC"));
     view.ShowOutput(working);
+    return outcome;
+}
+
+void BitBtn1Click(PatchView& view, PatchServices& services, const InstallPaths& paths,
+                  LeadByteRule isLeadByte) {
+    RunPatchCommand(view, services, paths, PatchIntent::Toggle, isLeadByte);
 }

@@ -19,12 +19,16 @@ class Win32PatchServices : public PatchServices {
         CheckCaptureFileCreatable(capturePath_.empty() ? std::string(CaptureFileName)
                                                        : capturePath_);
     }
-    bool RunCaptured(const std::string& workingFolder, const std::string& programPath,
-                     const std::string& parameters, LineList& output) override {
-        if (capturePath_.empty())
-            return ::RunCaptured(workingFolder, programPath, parameters, output, showStartFailure_);
-        return RunCapturedThrough(capturePath_, workingFolder, programPath, parameters, output,
-                                  showStartFailure_);
+    std::string ReadFileBytes(const std::string& path) override { return ::ReadFileBytes(path); }
+    void ReplaceFileBytes(const std::string& path, const std::string& bytes) override {
+        ::ReplaceFileBytes(path, bytes);
+    }
+    CompilerRun RunCaptured(const std::string& workingFolder, const std::string& programPath,
+                            const std::string& parameters, LineList& output) override {
+        const CapturedRun run =
+            RunCapturedThrough(capturePath_.empty() ? std::string(CaptureFileName) : capturePath_,
+                               workingFolder, programPath, parameters, output, showStartFailure_);
+        return CompilerRun{run.started, run.exitCode};
     }
 
   private:

@@ -22,9 +22,15 @@ bool RunCaptured(const std::string& workingFolder, const std::string& programPat
 // there stays as it was, one that was not is not left behind.
 void CheckCaptureFileCreatable(const std::string& capturePath);
 
+// How a run went: whether the child started, and the code it ended with.
+struct CapturedRun {
+    bool started = false;
+    unsigned long exitCode = 0;
+};
+
 // The same with the capture file at a path of the caller's choosing instead of "Test.tmp" in the
-// current folder: a console program started by a deployment agent may sit in a folder it must not
-// write to.
-bool RunCapturedThrough(const std::string& capturePath, const std::string& workingFolder,
-                        const std::string& programPath, const std::string& parameters,
-                        LineList& output, const StartFailureDisplay& showStartFailure);
+// current folder (a console program started by a deployment agent may sit in a folder it must not
+// write to), telling the child's exit code.
+CapturedRun RunCapturedThrough(const std::string& capturePath, const std::string& workingFolder,
+                               const std::string& programPath, const std::string& parameters,
+                               LineList& output, const StartFailureDisplay& showStartFailure);

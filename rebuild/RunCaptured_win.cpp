@@ -95,13 +95,14 @@ void CheckCaptureFileCreatable(const std::string& capturePath) {
 bool RunCaptured(const std::string& workingFolder, const std::string& programPath,
                  const std::string& parameters, LineList& output,
                  const StartFailureDisplay& showStartFailure) {
-    return RunCapturedThrough(CaptureFileName, workingFolder, programPath, parameters, output,
-                              showStartFailure);
+    const CapturedRun run = RunCapturedThrough(CaptureFileName, workingFolder, programPath,
+                                               parameters, output, showStartFailure);
+    return run.started && run.exitCode == 0;
 }
 
-bool RunCapturedThrough(const std::string& capturePath, const std::string& workingFolder,
-                        const std::string& programPath, const std::string& parameters,
-                        LineList& output, const StartFailureDisplay& showStartFailure) {
+CapturedRun RunCapturedThrough(const std::string& capturePath, const std::string& workingFolder,
+                               const std::string& programPath, const std::string& parameters,
+                               LineList& output, const StartFailureDisplay& showStartFailure) {
     SECURITY_ATTRIBUTES inheritable = {};
     inheritable.nLength = sizeof(SECURITY_ATTRIBUTES);
     inheritable.lpSecurityDescriptor = nullptr;
@@ -136,16 +137,18 @@ bool RunCapturedThrough(const std::string& capturePath, const std::string& worki
         DWORD error = GetLastError();
         showStartFailure(SystemErrorText(error), RunCapturedErrorCaption);
         captureFile.Remove();
-        return false;
+        return CapturedRun{};
     }
     OwnedHandle childThread(child.hThread);
     OwnedHandle childProcess(child.hProcess);
 
     SetPriorityClass(childProcess.Get(), IDLE_PRIORITY_CLASS);
     WaitForSingleObject(childProcess.Get(), INFINITE);
+    CapturedRun run;
+    run.started = true;
     DWORD exitCode = 1;
     GetExitCodeProcess(childProcess.Get(), &exitCode);
-    bool result = exitCode == 0;
+    run.exitCode = exitCode;
 
     childThread.Close();
     childProcess.Close();
@@ -160,5 +163,5 @@ bool RunCapturedThrough(const std::string& capturePath, const std::string& worki
     }
     DropLeadingBlankLines(output);
     captureFile.Remove();
-    return result;
+    return run;
 }

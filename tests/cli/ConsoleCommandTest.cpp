@@ -37,31 +37,42 @@ class FakePatch : public PatchServices {
     bool compilerSucceeds = true;
     bool readBackFails = false;
     bool saveFails = false;
+    bool putBackFails = false;
     int compilerRuns = 0;
+    int reads = 0;
     std::string parameters;
 
     explicit FakePatch(std::map<std::string, std::string>& f) : files(f) {}
 
     void LoadLines(LineList& list, const std::string& path) override {
+        list = ParseLines(ReadFileBytes(path));
+    }
+    std::string ReadFileBytes(const std::string& path) override {
+        ++reads;
         auto it = files.find(path);
         if (it == files.end())
             throw EFOpenError(path, "Das System kann die Datei nicht finden");
-        list = ParseLines(it->second);
+        return it->second;
+    }
+    void ReplaceFileBytes(const std::string& path, const std::string& bytes) override {
+        if (putBackFails)
+            throw EFCreateError(path, "Der Prozess kann nicht auf die Datei zugreifen");
+        files[path] = bytes;
     }
     void SaveLines(const LineList& list, const std::string& path) override {
         if (saveFails)
             throw EFCreateError(path, "Zugriff verweigert");
         files[path] = FormatLines(list);
     }
-    bool RunCaptured(const std::string&, const std::string&, const std::string& given,
-                     LineList& output) override {
+    CompilerRun RunCaptured(const std::string&, const std::string&, const std::string& given,
+                            LineList& output) override {
         ++compilerRuns;
         parameters = given;
         if (readBackFails)
             throw EFOpenError("C:\\Temp\\quillmend-cli-1.tmp", "Zugriff verweigert");
         for (const std::string& line : compilerPrints)
             output.AppendLine(line);
-        return compilerSucceeds;
+        return CompilerRun{true, compilerSucceeds ? 0ul : 1ul};
     }
 };
 
@@ -94,15 +105,6 @@ class FakeConsole : public ConsoleServices, public ConsoleOutput {
         full = folder + "\\";
         return true;
     }
-    std::string ReadFileBytes(const std::string& path) override {
-        auto it = files.find(path);
-        if (it == files.end())
-            throw EFOpenError(path, "Das System kann die Datei nicht finden");
-        return it->second;
-    }
-    void ReplaceFileBytes(const std::string& path, const std::string& bytes) override {
-        files[path] = bytes;
-    }
     void Write(ConsoleStream stream, std::string_view bytes, TextEncoding) override {
         (stream == ConsoleStream::Out ? out : err) += bytes;
     }
@@ -116,6 +118,15 @@ class FakeConsole : public ConsoleServices, public ConsoleOutput {
         return RunConsoleCommand(ParseConsoleArguments(items), *this, *this);
     }
 };
+
+// The last line of standard output, without its break.
+std::string LastLine(const std::string& out) {
+    if (out.size() < 2 || out.compare(out.size() - 2, 2, "\r\n") != 0)
+        return "(no line break at the end: " + out + ")";
+    const std::size_t start = out.rfind("\r\n", out.size() - 3);
+    return out.substr(start == std::string::npos ? 0 : start + 2,
+                      out.size() - 2 - (start == std::string::npos ? 0 : start + 2));
+}
 
 const std::string CompilerLines = "Stand-in f\x81r dcc32\r\n\r\ndone\r\n";
 
@@ -141,8 +152,10 @@ TEST(ConsoleCommand, EachCommandOnEachStateOfTheSource) {
              "changed: patch removed from " + Source + "\r\n",
          Removed, 1},
         {"remove", NotPatched, 0, "not patched\r\nunchanged: not patched\r\n", NotPatched, 0},
-        {"apply", Unknown, 4, "unconfirmed\r\nunchanged: version not confirmed\r\n", Unknown, 0},
-        {"remove", Unknown, 4, "unconfirmed\r\nunchanged: version not confirmed\r\n", Unknown, 0},
+        {"apply", Unknown, 4, "Version not confirmed!\r\nunchanged: version not confirmed\r\n",
+         Unknown, 0},
+        {"remove", Unknown, 4, "Version not confirmed!\r\nunchanged: version not confirmed\r\n",
+         Unknown, 0},
     };
     for (const auto& c : cases) {
         FakeConsole console;
@@ -152,8 +165,8 @@ TEST(ConsoleCommand, EachCommandOnEachStateOfTheSource) {
         EXPECT_EQ(console.out, c.out) << context;
         EXPECT_EQ(console.files[Source], c.after) << context;
         EXPECT_EQ(console.patch.compilerRuns, c.compilerRuns) << context;
-        const bool unconfirmed = c.source == Unknown && std::string(c.command) != "status";
-        EXPECT_EQ(console.err, unconfirmed ? "Version not confirmed!\r\n" : "") << context;
+        EXPECT_EQ(console.patch.reads, 1) << context << ": the source is read once";
+        EXPECT_EQ(console.err, "") << context;
     }
 }
 
@@ -169,25 +182,41 @@ TEST(ConsoleCommand, FailedCompilerPutsTheSourceBackByteForByte) {
         const char* name;
         bool succeeds;
         bool readBackFails;
+        bool putBackFails;
         int exitCode;
+        std::string lastLine;
     } cases[] = {
-        {"compiler ends with another code than 0", false, false, 6},
-        {"its output cannot be read back", true, true, 5},
+        {"compiler ends with another code than 0", false, false, false, 6,
+         "unchanged: the compiler failed, the source was put back"},
+        {"its output cannot be read back", true, true, false, 5,
+         "unchanged: " + Source + " as it was"},
+        {"compiler fails and the put-back fails too", false, false, true, 5,
+         "changed: the compiler failed and the source could not be put back"},
+        {"output unreadable and the put-back fails too", true, true, true, 5,
+         "changed: the source was saved and could not be put back"},
     };
     for (const auto& c : cases) {
         for (const char* command : {"apply", "remove"}) {
             FakeConsole console;
-            const std::string before = std::string(command) == "apply" ? NotPatched : Patched;
+            const bool apply = std::string(command) == "apply";
+            const std::string before = apply ? NotPatched : Patched;
             console.MakeInstallation(before);
             console.patch.compilerSucceeds = c.succeeds;
             console.patch.readBackFails = c.readBackFails;
+            console.patch.putBackFails = c.putBackFails;
             const std::string context = std::string(c.name) + ", " + command;
             EXPECT_EQ(console.Run({command}), c.exitCode) << context;
-            EXPECT_EQ(console.files[Source], before) << context;
-            EXPECT_NE(console.out.find("put back: " + Source), std::string::npos) << console.out;
-            EXPECT_EQ(console.out.substr(console.out.rfind("\r\n", console.out.size() - 3) + 2, 11),
-                      "unchanged: ")
-                << context << ": " << console.out;
+            if (c.putBackFails) {
+                EXPECT_EQ(console.files[Source], apply ? Patched : Removed) << context;
+                EXPECT_NE(console.err.find("The source could not be put back: " + Source),
+                          std::string::npos)
+                    << context << ": " << console.err;
+            } else {
+                EXPECT_EQ(console.files[Source], before) << context;
+                EXPECT_NE(console.out.find("put back: " + Source), std::string::npos)
+                    << console.out;
+            }
+            EXPECT_EQ(LastLine(console.out), c.lastLine) << context;
             EXPECT_FALSE(console.err.empty()) << context;
         }
     }
@@ -202,40 +231,91 @@ TEST(ConsoleCommand, FailedSaveChangesNothingAndIsAFileError) {
     EXPECT_EQ(console.patch.compilerRuns, 0);
     EXPECT_EQ(console.err,
               "Datei \"" + Source + "\" kann nicht erstellt werden. Zugriff verweigert.\r\n");
+    EXPECT_EQ(LastLine(console.out), "unchanged: " + Source + " as it was");
 }
 
-TEST(ConsoleCommand, IncompleteInstallationsSayWhatIsMissing) {
+template <typename Change> FakeRegistrySetup Registry(Change change) {
+    FakeRegistrySetup setup;
+    change(setup);
+    return setup;
+}
+
+// 7 only where the machine plainly has no Delphi 2005; everything that may be a broken or
+// locked-away installation is 3, so that a fleet never files a fault as nothing to do.
+TEST(ConsoleCommand, NoInstallationAndIncompleteInstallationsAreToldApart) {
+    const std::string Key = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\BDS\\3.0";
+    const std::string Incomplete = "unchanged: installation incomplete";
     struct {
         const char* name;
-        bool keyPresent;
+        FakeRegistrySetup registry;
         std::vector<std::string> present;
+        int exitCode;
         std::string out;
-        bool errorExpected;
+        std::string err;
     } cases[] = {
         {"no registry key",
-         false,
+         Registry([](auto& r) { r.keyPresent = false; }),
          {Source, Unit, Compiler},
-         "files missing: WinHelpViewer.pas, WinHelpViewer.dcu, dcc32.exe\r\n",
-         true},
-        {"compiler missing", true, {Source, Unit}, "files missing: dcc32.exe\r\n", false},
+         7,
+         "unchanged: no Delphi 2005 on this machine (no registry key " + Key + ")\r\n",
+         ""},
+        {"key without RootDir",
+         Registry([](auto& r) { r.valuePresent = false; }),
+         {Source, Unit, Compiler},
+         7,
+         "unchanged: no Delphi 2005 on this machine (the registry key " + Key +
+             " has no value RootDir)\r\n",
+         ""},
+        {"key refused",
+         Registry([](auto& r) { r.keyRefused = true; }),
+         {Source, Unit, Compiler},
+         3,
+         Incomplete + "\r\n",
+         "The registry key " + Key + " cannot be opened for reading.\r\n"},
+        {"key that does not open",
+         Registry([](auto& r) { r.keyOpens = false; }),
+         {Source, Unit, Compiler},
+         3,
+         Incomplete + "\r\n",
+         "The registry key " + Key + " cannot be opened for reading.\r\n"},
+        {"RootDir empty",
+         Registry([](auto& r) { r.text = ""; }),
+         {Source, Unit, Compiler},
+         3,
+         Incomplete + "\r\n",
+         "The registry value RootDir under " + Key + " is empty.\r\n"},
+        {"RootDir names no folder",
+         Registry([](auto& r) { r.text = "C:\\Gone\\"; }),
+         {Source, Unit, Compiler},
+         3,
+         Incomplete + "\r\n",
+         "RootDir names no folder: C:\\Gone\\\r\n"},
+        {"compiler missing",
+         Registry([](auto& r) { r.text = Root; }),
+         {Source, Unit},
+         3,
+         "files missing: dcc32.exe\r\n" + Incomplete + "\r\n",
+         ""},
         {"only the compiler",
-         true,
+         Registry([](auto& r) { r.text = Root; }),
          {Compiler},
-         "files missing: WinHelpViewer.pas, WinHelpViewer.dcu\r\n",
-         false},
+         3,
+         "files missing: WinHelpViewer.pas, WinHelpViewer.dcu\r\n" + Incomplete + "\r\n",
+         ""},
     };
     for (const auto& c : cases) {
         for (const char* command : {"status", "apply", "remove"}) {
             FakeConsole console;
-            console.registry.keyPresent = c.keyPresent;
+            console.registry = c.registry;
             for (const std::string& path : c.present)
                 console.files[path] = path == Source ? NotPatched : "x";
             const auto before = console.files;
-            EXPECT_EQ(console.Run({command}), 3) << c.name << ", " << command;
-            EXPECT_EQ(console.out, c.out) << c.name << ", " << command;
-            EXPECT_EQ(!console.err.empty(), c.errorExpected) << c.name << ": " << console.err;
-            EXPECT_EQ(console.files, before) << c.name << ", " << command;
-            EXPECT_EQ(console.patch.compilerRuns, 0) << c.name;
+            const std::string context = std::string(c.name) + ", " + command;
+            EXPECT_EQ(console.Run({command}), c.exitCode) << context;
+            EXPECT_EQ(console.out, c.out) << context;
+            EXPECT_EQ(console.err, c.err) << context;
+            EXPECT_EQ(console.files, before) << context;
+            EXPECT_EQ(console.patch.compilerRuns, 0) << context;
         }
     }
 }
@@ -246,7 +326,7 @@ TEST(ConsoleCommand, RegistryValueOfAnotherTypeIsReportedInTheWindowsWords) {
     console.registry.outcome = ReadOutcome::DataTypeError;
     EXPECT_EQ(console.Run({"status"}), 3);
     EXPECT_EQ(console.err, "Ung\xFCltiger Datentyp f\xFCr 'RootDir'\r\n");
-    EXPECT_EQ(console.out, "");
+    EXPECT_EQ(console.out, "unchanged: installation incomplete\r\n");
 }
 
 TEST(ConsoleCommand, RootFromTheCommandLineInsteadOfTheRegistry) {
@@ -272,6 +352,7 @@ TEST(ConsoleCommand, RootFromTheCommandLineInsteadOfTheRegistry) {
     FakeConsole missing;
     EXPECT_EQ(missing.Run({"status", "--root", "E:\\nowhere"}), 3);
     EXPECT_EQ(missing.err, "No such folder: E:\\nowhere\r\n");
+    EXPECT_EQ(missing.out, "unchanged: installation incomplete\r\n");
 }
 
 TEST(ConsoleArguments, UsageErrorsAndHelp) {
@@ -306,16 +387,31 @@ TEST(ConsoleArguments, UsageErrorsAndHelp) {
         } else {
             EXPECT_EQ(console.err.substr(0, console.err.find("\r\n")), c.errStart) << context;
             EXPECT_NE(console.err.find("Usage: quillmend-cli"), std::string::npos) << context;
-            EXPECT_EQ(console.out, "") << context;
+            EXPECT_EQ(console.out, "unchanged: usage error\r\n") << context;
         }
         EXPECT_EQ(console.files[Source], NotPatched) << context;
     }
 }
 
+// A folder typed in a script the ANSI code page lacks would reach the lookup as a name full of
+// '?' and be reported as missing files; it is a usage error that says why.
+TEST(ConsoleArguments, RootThatTheCodePageCannotHoldIsAUsageError) {
+    const ConsoleArguments arguments =
+        ParseConsoleArguments(std::vector<ArgumentItem>{{"apply"}, {"--root"}, {"D:\\??", false}});
+    EXPECT_EQ(arguments.error,
+              "the folder after --root holds characters that this system's code page cannot hold: "
+              "D:\\??");
+    // Only the folder is judged: a command is ASCII or unknown anyway.
+    EXPECT_EQ(
+        ParseConsoleArguments(std::vector<ArgumentItem>{{"status"}, {"--root"}, {"D:\\BDS"}}).error,
+        "");
+}
+
 TEST(ConsoleArguments, HelpListsEveryExitCode) {
     FakeConsole console;
     console.Run({"--help"});
-    for (const char* code : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  ", "  6  "})
+    for (const char* code :
+         {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  ", "  6  ", "  7  "})
         EXPECT_NE(console.out.find(code), std::string::npos) << code;
 }
 

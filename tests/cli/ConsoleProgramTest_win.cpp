@@ -33,11 +33,15 @@ const std::string OtherUnit = "unit WinHelpViewer;\r\n\r\ninterface\r\n\r\nimple
                               "end.\r\n";
 
 const std::string BlankRoot = "Program Files\\BDS 3.0";
-const std::string AllMissing = "files missing: WinHelpViewer.pas, WinHelpViewer.dcu, dcc32.exe\r\n";
+const std::string Incomplete = "unchanged: installation incomplete\r\n";
+const std::string NoKey = "unchanged: no Delphi 2005 on this machine (no registry key "
+                          "HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\BDS\\3.0)\r\n";
+const std::string Unconfirmed = "Version not confirmed!\r\nunchanged: version not confirmed\r\n";
 const std::string PutBackLines = "put back: {source} holds its earlier bytes again\r\n"
                                  "unchanged: the compiler failed, the source was put back\r\n";
 
-enum class Key { Here, Absent, Elsewhere };
+// Elsewhere: RootDir names a folder that does not exist. NoValue: the key holds no RootDir.
+enum class Key { Here, Absent, Elsewhere, NoValue };
 
 // What else is wrong with the machine during the run.
 enum class Fault {
@@ -81,7 +85,6 @@ std::vector<Case> Cases() {
                                 "changed: patch applied to {source}\r\n";
     const std::string removed = "patch removed from WinHelpViewer.pas...\r\n{compiler}"
                                 "changed: patch removed from {source}\r\n";
-    const std::string noKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\BDS\\3.0";
     const std::string notCreated = "Datei \"{source}\" kann nicht erstellt werden.";
     const std::string notOpened = "Datei {source} kann nicht ge\xF6"
                                   "ffnet werden.";
@@ -99,9 +102,18 @@ std::vector<Case> Cases() {
          .out = "unconfirmed\r\n"},
         {.name = "StatusUnitMissing", .arguments = "status", .source = NotPatched(),
          .missing = "lib\\WinHelpViewer.dcu", .exitCode = 3,
-         .out = "files missing: WinHelpViewer.dcu\r\n"},
+         .out = "files missing: WinHelpViewer.dcu\r\n" + Incomplete},
+        // 7: no Delphi 2005 here, nothing to do, nothing on standard error.
         {.name = "StatusKeyAbsent", .arguments = "status", .source = Patched(), .key = Key::Absent,
-         .exitCode = 3, .out = AllMissing, .errHas = noKey},
+         .exitCode = 7, .out = NoKey},
+        {.name = "StatusKeyWithoutRootDir", .arguments = "status", .source = Patched(),
+         .key = Key::NoValue, .exitCode = 7,
+         .out = "unchanged: no Delphi 2005 on this machine (the registry key HKEY_LOCAL_MACHINE"
+                "\\SOFTWARE\\Borland\\BDS\\3.0 has no value RootDir)\r\n"},
+        // 3: RootDir is there and leads nowhere.
+        {.name = "StatusRootDirNoFolder", .arguments = "status", .source = Patched(),
+         .key = Key::Elsewhere, .exitCode = 3, .out = Incomplete,
+         .errHas = "RootDir names no folder: {root}\\elsewhere\\\r\n"},
         {.name = "StatusRootWithBlanksKeyAbsent", .arguments = "status --root \"{root}\"",
          .source = Patched(), .rootName = BlankRoot, .key = Key::Absent, .exitCode = 0,
          .out = "patched\r\n"},
@@ -114,16 +126,14 @@ std::vector<Case> Cases() {
         {.name = "ApplyPatched", .arguments = "apply", .source = Patched(), .exitCode = 0,
          .out = "patched\r\nunchanged: already patched\r\n"},
         {.name = "ApplyUnconfirmed", .arguments = "apply", .source = OtherUnit, .exitCode = 4,
-         .out = "unconfirmed\r\nunchanged: version not confirmed\r\n",
-         .errHas = "Version not confirmed!"},
+         .out = Unconfirmed},
         {.name = "ApplyEmptySource", .arguments = "apply", .source = "", .exitCode = 4,
-         .out = "unconfirmed\r\nunchanged: version not confirmed\r\n",
-         .errHas = "Version not confirmed!"},
+         .out = Unconfirmed},
         {.name = "ApplySourceMissing", .arguments = "apply", .source = NotPatched(),
          .missing = "source\\Win32\\vcl\\WinHelpViewer.pas", .exitCode = 3,
-         .out = "files missing: WinHelpViewer.pas\r\n"},
+         .out = "files missing: WinHelpViewer.pas\r\n" + Incomplete},
         {.name = "ApplyKeyAbsent", .arguments = "apply", .source = NotPatched(), .key = Key::Absent,
-         .exitCode = 3, .out = AllMissing, .errHas = noKey},
+         .exitCode = 7, .out = NoKey},
         {.name = "ApplyRootWithBlanksKeyAbsent", .arguments = "apply --root \"{root}\"",
          .source = NotPatched(), .rootName = BlankRoot, .key = Key::Absent, .exitCode = 0,
          .out = applied, .after = Patched(), .compiledFrom = Patched()},
@@ -141,33 +151,34 @@ std::vector<Case> Cases() {
         {.name = "RemoveNotPatched", .arguments = "remove", .source = NotPatched(), .exitCode = 0,
          .out = "not patched\r\nunchanged: not patched\r\n"},
         {.name = "RemoveUnconfirmed", .arguments = "remove", .source = OtherUnit, .exitCode = 4,
-         .out = "unconfirmed\r\nunchanged: version not confirmed\r\n",
-         .errHas = "Version not confirmed!"},
+         .out = Unconfirmed},
         {.name = "RemoveCompilerMissing", .arguments = "remove", .source = Patched(),
-         .missing = "bin\\dcc32.exe", .exitCode = 3, .out = "files missing: dcc32.exe\r\n"},
+         .missing = "bin\\dcc32.exe", .exitCode = 3,
+         .out = "files missing: dcc32.exe\r\n" + Incomplete},
         {.name = "RemoveKeyAbsent", .arguments = "remove", .source = Patched(), .key = Key::Absent,
-         .exitCode = 3, .out = AllMissing, .errHas = noKey},
+         .exitCode = 7, .out = NoKey},
         {.name = "RemoveRootWithBlanks", .arguments = "remove --root \"{root}\"",
          .source = Patched(), .rootName = BlankRoot, .key = Key::Elsewhere, .exitCode = 0,
          .out = removed, .after = Removed(), .compiledFrom = Removed()},
 
         // 2: usage, on standard error with the usage text.
         {.name = "UnknownCommand", .arguments = "bogus", .source = NotPatched(), .exitCode = 2,
-         .out = "", .errHas = "quillmend-cli: unknown command bogus\r\n\r\nUsage: quillmend-cli"},
+         .out = "unchanged: usage error\r\n", .errHas = "quillmend-cli: unknown command bogus\r\n\r\nUsage: quillmend-cli"},
         // What the program is handed for "C:\some folder\": the backslash took the closing quote.
         {.name = "RootEndingInBackslashQuoted", .arguments = "status --root \"{root}\\\"",
-         .source = NotPatched(), .rootName = BlankRoot, .exitCode = 2, .out = "",
+         .source = NotPatched(), .rootName = BlankRoot, .exitCode = 2,
+         .out = "unchanged: usage error\r\n",
          .errHas = "quillmend-cli: a folder cannot hold a double quote: {root}\" (write"},
         {.name = "RootWithoutFolder", .arguments = "apply --root", .source = NotPatched(),
-         .exitCode = 2, .out = "",
+         .exitCode = 2, .out = "unchanged: usage error\r\n",
          .errHas = "quillmend-cli: missing folder after --root\r\n\r\nUsage: quillmend-cli"},
 
         // 3: a root that is no folder.
         {.name = "RootDoesNotExist", .arguments = "apply --root \"{root}\\nothing here\"",
-         .source = NotPatched(), .exitCode = 3, .out = AllMissing,
+         .source = NotPatched(), .exitCode = 3, .out = Incomplete,
          .errHas = "No such folder: {root}\\nothing here"},
         {.name = "RootIsAFile", .arguments = "apply --root \"{source}\"", .source = NotPatched(),
-         .exitCode = 3, .out = AllMissing, .errHas = "No such folder: {source}"},
+         .exitCode = 3, .out = Incomplete, .errHas = "No such folder: {source}"},
 
         // 5: a file that cannot be read, created or written; the source as it was.
         {.name = "ApplyReadOnlySource", .arguments = "apply", .source = NotPatched(),
@@ -178,7 +189,8 @@ std::vector<Case> Cases() {
          .out = "patch removed from WinHelpViewer.pas...\r\nunchanged: {source} as it was\r\n",
          .errHas = notCreated},
         {.name = "ApplySourceHeldWithoutSharing", .arguments = "apply", .source = NotPatched(),
-         .fault = Fault::SourceHeldWithoutSharing, .exitCode = 5, .out = "", .errHas = notOpened},
+         .fault = Fault::SourceHeldWithoutSharing, .exitCode = 5,
+         .out = "unchanged: {source} as it was\r\n", .errHas = notOpened},
         {.name = "ApplySourceHeldForReading", .arguments = "apply", .source = NotPatched(),
          .fault = Fault::SourceHeldForReading, .exitCode = 5,
          .out = failedApply + "unchanged: {source} as it was\r\n", .errHas = notCreated},
@@ -186,9 +198,9 @@ std::vector<Case> Cases() {
          .fault = Fault::TempFolderGone, .exitCode = 5,
          .out = failedApply + "unchanged: {source} as it was\r\n",
          .errHas = "kann nicht erstellt werden."},
-        // The read comes before anything is printed: no status, no last line.
+        // The read comes before any status: the last line alone says that nothing changed.
         {.name = "ApplySourceReadFails", .arguments = "apply", .source = NotPatched(),
-         .fault = Fault::SourceReadFails, .exitCode = 5, .out = "",
+         .fault = Fault::SourceReadFails, .exitCode = 5, .out = "unchanged: {source} as it was\r\n",
          .errHas = "Stream-Lesefehler.\r\n"},
 
         // 6: the compiler failed or never started; the source put back byte for byte.
@@ -265,6 +277,17 @@ TEST_P(ConsoleProgram, RunThroughCmd) {
     case Key::Elsewhere:
         ASSERT_EQ(PointRootDirAt(install.Root() + "elsewhere\\"), "");
         break;
+    case Key::NoValue: {
+        install.PointRegistryHere();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Borland\\BDS\\3.0", 0,
+                                KEY_SET_VALUE | KEY_WOW64_32KEY, &key),
+                  ERROR_SUCCESS);
+        const LONG deleted = RegDeleteValueA(key, "RootDir");
+        RegCloseKey(key);
+        ASSERT_EQ(deleted, ERROR_SUCCESS);
+        break;
+    }
     }
     if (!c.missing.empty()) {
         ASSERT_TRUE(DeleteFileA((install.Root() + c.missing).c_str())) << c.missing;
@@ -328,7 +351,8 @@ TEST_P(ConsoleProgram, RunThroughCmd) {
     if (c.missing != "source\\Win32\\vcl\\WinHelpViewer.pas") {
         EXPECT_EQ(ReadBytes(install.SourceFile()), c.after.value_or(c.source));
         // No file of a save or of a put-back beside the source.
-        EXPECT_EQ(EntriesOf(setup.install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
+        EXPECT_EQ(EntriesOf(setup.install.VclFolder()),
+                  std::vector<std::string>{"WinHelpViewer.pas"});
     }
     if (c.compiledFrom.empty()) {
         EXPECT_FALSE(Exists(install.CompilerLog())) << ReadBytes(install.CompilerLog());

@@ -13,7 +13,8 @@ enum class ReadOutcome { Text, DataTypeError, ReadError };
 
 struct FakeRegistrySetup {
     bool keyPresent = true;
-    bool keyOpens = true; // false: the key exists but the open fails, so no key is open
+    bool keyRefused = false; // true: the key is there but its probe is refused
+    bool keyOpens = true;    // false: the key exists but the open fails, so no key is open
     bool valuePresent = true;
     ReadOutcome outcome = ReadOutcome::Text;
     std::string text; // what ReadText gives for ReadOutcome::Text
@@ -25,13 +26,16 @@ class FakeRegistry : public RegistryAccess {
         : setup_(setup), log_(log) {}
     ~FakeRegistry() override { log_.push_back("ReleaseRegistry"); }
 
-    bool KeyExists(const std::string& key) override {
+    KeyState KeyExists(const std::string& key) override {
         log_.push_back("KeyExists(" + key + ")");
-        return setup_.keyPresent;
+        if (!setup_.keyPresent)
+            return KeyState::Absent;
+        return setup_.keyRefused ? KeyState::Refused : KeyState::Present;
     }
-    void OpenKey(const std::string& key) override {
+    bool OpenKey(const std::string& key) override {
         log_.push_back("OpenKey(" + key + ")");
         open_ = setup_.keyPresent && setup_.keyOpens;
+        return open_;
     }
     bool ValueExists(const std::string& name) override {
         log_.push_back("ValueExists(" + name + ")");

@@ -32,6 +32,12 @@ FakeRegistrySetup KeyAbsent() {
     return setup;
 }
 
+FakeRegistrySetup KeyRefused() {
+    FakeRegistrySetup setup;
+    setup.keyRefused = true;
+    return setup;
+}
+
 FakeRegistrySetup KeyNotOpenable() {
     FakeRegistrySetup setup;
     setup.keyOpens = false;
@@ -317,6 +323,11 @@ TEST(FormCreate, CallOrderOnEachRoad) {
         {"key absent: not opened",
          KeyAbsent(),
          {},
+         {"MatchListColor", "CreateRegistry", "KeyExists" + key, "SetPatchEnabled(false)",
+          "SetStatus(Files missing!)", "ReleaseRegistry", "PumpMessages"}},
+        {"key refused: read as absent, as the window always has",
+         KeyRefused(),
+         AllThreeUnder("\\"),
          {"MatchListColor", "CreateRegistry", "KeyExists" + key, "SetPatchEnabled(false)",
           "SetStatus(Files missing!)", "ReleaseRegistry", "PumpMessages"}},
         {"registry error: released, nothing after the read",

@@ -92,8 +92,8 @@ TEST(Win32Registry, ReadTextByTypeAndData) {
         ASSERT_EQ(scratch.Set(c.valueName, c.type, c.data), ERROR_SUCCESS);
 
         Win32Registry registry(HKEY_CURRENT_USER);
-        EXPECT_TRUE(registry.KeyExists(scratch.Path()));
-        registry.OpenKey(scratch.Path());
+        EXPECT_EQ(registry.KeyExists(scratch.Path()), KeyState::Present);
+        EXPECT_TRUE(registry.OpenKey(scratch.Path()));
         EXPECT_TRUE(registry.ValueExists(c.valueName));
         std::optional<std::string> text;
         std::string error;
@@ -114,19 +114,19 @@ TEST(Win32Registry, AbsentValueAndAbsentKey) {
     const std::string absentKey = scratch.Path() + "\\Absent";
     {
         Win32Registry registry(HKEY_CURRENT_USER);
-        registry.OpenKey(scratch.Path());
+        EXPECT_TRUE(registry.OpenKey(scratch.Path()));
         EXPECT_FALSE(registry.ValueExists("RootDir"));
         EXPECT_EQ(registry.ReadText("RootDir"), "");
         EXPECT_TRUE(registry.ValueExists("Other"));
     }
     {
         Win32Registry registry(HKEY_CURRENT_USER);
-        EXPECT_FALSE(registry.KeyExists(absentKey));
+        EXPECT_EQ(registry.KeyExists(absentKey), KeyState::Absent);
         // Never created by the open, and nothing is open afterwards.
-        registry.OpenKey(absentKey);
+        EXPECT_FALSE(registry.OpenKey(absentKey));
         EXPECT_FALSE(registry.ValueExists("Other"));
         EXPECT_EQ(registry.ReadText("Other"), "");
-        EXPECT_FALSE(registry.KeyExists(absentKey));
+        EXPECT_EQ(registry.KeyExists(absentKey), KeyState::Absent);
     }
     {
         Win32Registry registry(HKEY_CURRENT_USER);
@@ -168,10 +168,43 @@ TEST(Win32Registry, ReadsAKeyThatMayNotBeWritten) {
     }
 
     Win32Registry registry(HKEY_CURRENT_USER);
-    EXPECT_TRUE(registry.KeyExists(scratch.Path()));
-    registry.OpenKey(scratch.Path());
+    EXPECT_EQ(registry.KeyExists(scratch.Path()), KeyState::Present);
+    EXPECT_TRUE(registry.OpenKey(scratch.Path()));
     EXPECT_TRUE(registry.ValueExists("RootDir"));
     EXPECT_EQ(registry.ReadText("RootDir"), "C:\\BDS");
+}
+
+// A key that is there but may not be read at all is refused, never absent: a machine where the
+// IDE's key is locked away must not pass for a machine without the IDE.
+TEST(Win32Registry, KeyThatMayNotBeReadIsRefusedNotAbsent) {
+    ScratchKey scratch(HKEY_CURRENT_USER, TestParent);
+    ASSERT_TRUE(scratch.Created()) << "RegCreateKeyExA gave " << scratch.Status();
+    ASSERT_EQ(scratch.Set("RootDir", REG_SZ, std::string("C:\\BDS\0", 7)), ERROR_SUCCESS);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, scratch.Path().c_str(), 0,
+                            WRITE_DAC | KEY_WOW64_32KEY, &key),
+              ERROR_SUCCESS);
+    char everyone[] = "EVERYONE";
+    EXPLICIT_ACCESSA noRead = {};
+    // Enough to clean up afterwards, nothing to read with.
+    noRead.grfAccessPermissions = DELETE | WRITE_DAC;
+    noRead.grfAccessMode = SET_ACCESS;
+    noRead.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+    noRead.Trustee.ptstrName = everyone;
+    PACL acl = nullptr;
+    ASSERT_EQ(SetEntriesInAclA(1, &noRead, nullptr, &acl), static_cast<DWORD>(ERROR_SUCCESS));
+    DWORD set = SetSecurityInfo(key, SE_REGISTRY_KEY,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, acl, nullptr);
+    LocalFree(acl);
+    RegCloseKey(key);
+    ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+
+    Win32Registry registry(HKEY_CURRENT_USER);
+    EXPECT_EQ(registry.KeyExists(scratch.Path()), KeyState::Refused);
+    EXPECT_FALSE(registry.OpenKey(scratch.Path()));
+    EXPECT_FALSE(registry.ValueExists("RootDir"));
 }
 
 TEST(Win32Registry, LooksInThe32BitViewOfTheLocalMachine) {
@@ -183,15 +216,15 @@ TEST(Win32Registry, LooksInThe32BitViewOfTheLocalMachine) {
               ERROR_SUCCESS);
 
     Win32Registry registry(HKEY_LOCAL_MACHINE);
-    EXPECT_TRUE(registry.KeyExists(scratch.Path()));
-    registry.OpenKey(scratch.Path());
+    EXPECT_EQ(registry.KeyExists(scratch.Path()), KeyState::Present);
+    EXPECT_TRUE(registry.OpenKey(scratch.Path()));
     EXPECT_TRUE(registry.ValueExists("RootDir"));
     EXPECT_EQ(registry.ReadText("RootDir"), "C:\\Program Files\\BDS\\3.0\\");
 
 #ifdef _WIN64
     // The key lives only where a 32-bit program writes; the native view of this process lacks it.
     Win32Registry nativeView(HKEY_LOCAL_MACHINE, 0);
-    EXPECT_FALSE(nativeView.KeyExists(scratch.Path()));
+    EXPECT_EQ(nativeView.KeyExists(scratch.Path()), KeyState::Absent);
 #endif
 }
 

@@ -30,6 +30,8 @@ class FakePatchServices : public PatchServices {
     bool saveFails = false;
     bool captureFileFails = false;
     bool started = true;
+    unsigned long exitCode = 0;
+    bool replaceFails = false;
     // Thrown by RunCaptured instead of a run, as the runner does when the capture file cannot be
     // read back: the compiler ran, nothing is appended.
     std::function<void()> readBack;
@@ -48,23 +50,36 @@ class FakePatchServices : public PatchServices {
         files[path] = FormatLines(list);
         saves.push_back(files[path]);
     }
+    std::string ReadFileBytes(const std::string& path) override {
+        Log("ReadFileBytes(" + path + ")");
+        auto it = files.find(path);
+        if (it == files.end())
+            throw EFOpenError(path, "missing");
+        return it->second;
+    }
+    void ReplaceFileBytes(const std::string& path, const std::string& bytes) override {
+        Log("ReplaceFileBytes(" + path + ")");
+        if (replaceFails)
+            throw EFCreateError(path, "held open");
+        files[path] = bytes;
+    }
     void CheckCaptureFile() override {
         Log("CheckCaptureFile");
         if (captureFileFails)
             throw EFCreateError("C:\\Work\\Test.tmp", "Zugriff verweigert");
     }
-    bool RunCaptured(const std::string& folder, const std::string& program,
-                     const std::string& parameters, LineList& output) override {
+    CompilerRun RunCaptured(const std::string& folder, const std::string& program,
+                            const std::string& parameters, LineList& output) override {
         Log("RunCaptured(" + folder + "|" + program + "|" + parameters + "|" +
             std::to_string(output.LineCount()) + ")");
         runs.push_back({folder, program, parameters});
         if (!started)
-            return false;
+            return CompilerRun{};
         if (readBack)
             readBack();
         for (const std::string& line : compilerOutput)
             output.AppendLine(line);
-        return true;
+        return CompilerRun{true, exitCode};
     }
 
   private:

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -193,8 +194,7 @@ TEST(PatchCommand, ClickPendingAtSecondPumpRunsInsideAndTheFirstThenCompiles) {
           // The second command, whole:
           "SetStatus()", "ClearOutput", "PumpMessages", load, ask,
           "SetStatus(patch removed from WinHelpViewer.pas...)", "CheckCaptureFile", save,
-          "PumpMessages",
-          compileCall, "ShowOutput(1)",
+          "PumpMessages", compileCall, "ShowOutput(1)",
           // The first command goes on after its save.
           compileCall, "ShowOutput(1)"}},
         {"second command is declined",
@@ -206,8 +206,8 @@ TEST(PatchCommand, ClickPendingAtSecondPumpRunsInsideAndTheFirstThenCompiles) {
          {"SetStatus()", "ClearOutput", "PumpMessages", load,
           "SetStatus(WinHelpViewer.pas patched...)", "CheckCaptureFile", save, "PumpMessages",
           // The second command, whole:
-          "SetStatus()", "ClearOutput", "PumpMessages", load, ask,
-          "SetStatus(patch not removed)", "ShowOutput(0)",
+          "SetStatus()", "ClearOutput", "PumpMessages", load, ask, "SetStatus(patch not removed)",
+          "ShowOutput(0)",
           // The first command goes on after its save.
           compileCall, "ShowOutput(1)"}},
     };
@@ -239,8 +239,7 @@ TEST(PatchCommand, CaptureThatCannotBeReadBackLeavesTheSavedChangeAndAnEmptyPane
     Fixture f(unpatched);
     f.services.sharedLog = &f.ui.calls;
     f.services.readBack = [] {
-        throw EFOpenError("C:\\Work\\Test.tmp",
-                          "Der Prozess kann nicht auf die Datei zugreifen");
+        throw EFOpenError("C:\\Work\\Test.tmp", "Der Prozess kann nicht auf die Datei zugreifen");
     };
     try {
         f.Click();
@@ -252,12 +251,118 @@ TEST(PatchCommand, CaptureThatCannotBeReadBackLeavesTheSavedChangeAndAnEmptyPane
     EXPECT_EQ(f.ui.status, "WinHelpViewer.pas patched...");
     EXPECT_TRUE(f.ui.output.empty());
     EXPECT_TRUE(f.ui.shown.empty()) << "ShowOutput was called";
-    EXPECT_EQ(f.ui.calls,
-              (std::vector<std::string>{"SetStatus()", "ClearOutput", "PumpMessages",
-                                        "LoadLines(" + paths.SourceFile + ")",
-                                        "SetStatus(WinHelpViewer.pas patched...)",
-                                        "CheckCaptureFile", "SaveLines(" + paths.SourceFile + ")",
-                                        "PumpMessages", compileCall}));
+    EXPECT_EQ(f.ui.calls, (std::vector<std::string>{
+                              "SetStatus()", "ClearOutput", "PumpMessages",
+                              "LoadLines(" + paths.SourceFile + ")",
+                              "SetStatus(WinHelpViewer.pas patched...)", "CheckCaptureFile",
+                              "SaveLines(" + paths.SourceFile + ")", "PumpMessages", compileCall}));
+}
+
+// Apply and remove as an unattended run asks for them: each acts only in its own direction, never
+// asks, reads the source once, and hands on the compiler's output as it came.
+TEST(PatchCommand, UnattendedRunActsInItsOwnDirectionOnlyAndNeverAsks) {
+    const std::string unknown = "unit Other;\r\nend.\r\n";
+    struct {
+        PatchIntent intent;
+        std::string source, after;
+        PatchState found;
+        bool saved;
+        std::string status;
+    } cases[] = {
+        {PatchIntent::Apply, unpatched, patched, PatchState::NotPatched, true,
+         "WinHelpViewer.pas patched..."},
+        {PatchIntent::Apply, patched, patched, PatchState::Patched, false, ""},
+        {PatchIntent::Apply, unknown, unknown, PatchState::Unconfirmed, false,
+         "Version not confirmed!"},
+        {PatchIntent::Remove, patched, removed, PatchState::Patched, true,
+         "patch removed from WinHelpViewer.pas..."},
+        {PatchIntent::Remove, unpatched, unpatched, PatchState::NotPatched, false, ""},
+        {PatchIntent::Remove, unknown, unknown, PatchState::Unconfirmed, false,
+         "Version not confirmed!"},
+    };
+    for (const auto& c : cases) {
+        Fixture f(c.source);
+        f.ui.answers = {true};
+        const std::string context =
+            std::string(c.intent == PatchIntent::Apply ? "apply" : "remove") + " on " + c.source;
+        const PatchOutcome outcome = RunPatchCommand(f.ui, f.services, paths, c.intent);
+        EXPECT_TRUE(outcome.read) << context;
+        EXPECT_EQ(outcome.found, c.found) << context;
+        EXPECT_EQ(outcome.saved, c.saved) << context;
+        EXPECT_EQ(outcome.compiler.started, c.saved) << context;
+        EXPECT_FALSE(outcome.putBack) << context;
+        EXPECT_FALSE(outcome.error) << context;
+        EXPECT_EQ(f.services.files[paths.SourceFile], c.after) << context;
+        EXPECT_EQ(f.ui.status, c.status) << context;
+        EXPECT_EQ(f.ui.answers.size(), 1u) << context << ": the prompt was asked";
+        EXPECT_EQ(f.services.calls.front(), "ReadFileBytes(" + paths.SourceFile + ")") << context;
+        EXPECT_EQ(std::count_if(f.services.calls.begin(), f.services.calls.end(),
+                                [](const std::string& call) {
+                                    return call.rfind("ReadFileBytes", 0) == 0 ||
+                                           call.rfind("LoadLines", 0) == 0;
+                                }),
+                  1)
+            << context;
+        const std::vector<std::string> printed =
+            c.saved ? std::vector<std::string>{"Stand-in f\x81r dcc32 \x81\x81", "second \x81"}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(outcome.compilerLines.Lines(), printed) << context;
+        EXPECT_EQ(f.ui.output, printed) << context << ": no byte mapped for the window";
+    }
+}
+
+// After a save, a failed rebuild takes the source back to the bytes it had, line breaks and all;
+// what could not be done is in the outcome, never thrown.
+TEST(PatchCommand, UnattendedRunPutsTheSourceBackWhenTheRebuildFails) {
+    const auto readBackFails = [] {
+        throw EFOpenError("C:\\Temp\\quillmend.tmp", "Zugriff verweigert");
+    };
+    struct {
+        const char* name;
+        bool started;
+        unsigned long exitCode;
+        bool readBackFails, putBackFails;
+        bool errorExpected;
+    } cases[] = {
+        {"the compiler ends with 2", true, 2, false, false, false},
+        {"the compiler cannot start", false, 0, false, false, false},
+        {"its output cannot be read back", true, 0, true, false, true},
+        {"the compiler fails and so does the put-back", true, 2, false, true, false},
+    };
+    for (const auto& c : cases) {
+        for (PatchIntent intent : {PatchIntent::Apply, PatchIntent::Remove}) {
+            const std::string before = intent == PatchIntent::Apply ? unpatched : patched;
+            Fixture f(before);
+            f.services.started = c.started;
+            f.services.exitCode = c.exitCode;
+            f.services.replaceFails = c.putBackFails;
+            if (c.readBackFails)
+                f.services.readBack = readBackFails;
+            const std::string context =
+                std::string(c.name) + (intent == PatchIntent::Apply ? ", apply" : ", remove");
+            PatchOutcome outcome;
+            ASSERT_NO_THROW(outcome = RunPatchCommand(f.ui, f.services, paths, intent)) << context;
+            EXPECT_TRUE(outcome.saved) << context;
+            EXPECT_EQ(outcome.compiler.started, c.started && !c.readBackFails) << context;
+            EXPECT_EQ(outcome.compiler.exitCode, c.exitCode) << context;
+            EXPECT_EQ(outcome.error.has_value(), c.errorExpected) << context;
+            EXPECT_EQ(outcome.putBack, !c.putBackFails) << context;
+            EXPECT_EQ(outcome.putBackError.has_value(), c.putBackFails) << context;
+            if (c.putBackFails) {
+                EXPECT_EQ(outcome.putBackError->message,
+                          "Datei \"" + paths.SourceFile +
+                              "\" kann nicht erstellt werden. held open")
+                    << context;
+            } else {
+                EXPECT_TRUE(SameBytes(f.services.files[paths.SourceFile], before)) << context;
+            }
+            if (c.errorExpected) {
+                EXPECT_EQ(outcome.error->message, "Datei C:\\Temp\\quillmend.tmp kann nicht ge\xF6"
+                                                  "ffnet werden. Zugriff verweigert")
+                    << context;
+            }
+        }
+    }
 }
 
 std::string SampleBytes() {
@@ -281,13 +386,13 @@ TEST(PatchCommand, SampleUnitIsPatchedAndRemovedByteForByteAsTheFixturesSay) {
         f.ui.answers = {true};
         f.Click();
         EXPECT_EQ(f.ui.status, "WinHelpViewer.pas patched...");
-        EXPECT_TRUE(
-            SameBytes(f.services.files[paths.SourceFile], FixtureBytes("WinHelpViewer.patched.pas")))
+        EXPECT_TRUE(SameBytes(f.services.files[paths.SourceFile],
+                              FixtureBytes("WinHelpViewer.patched.pas")))
             << "after the first click";
         f.Click();
         EXPECT_EQ(f.ui.status, "patch removed from WinHelpViewer.pas...");
-        EXPECT_TRUE(
-            SameBytes(f.services.files[paths.SourceFile], FixtureBytes("WinHelpViewer.removed.pas")))
+        EXPECT_TRUE(SameBytes(f.services.files[paths.SourceFile],
+                              FixtureBytes("WinHelpViewer.removed.pas")))
             << "after the second click";
     }
 }
