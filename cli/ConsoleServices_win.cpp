@@ -8,24 +8,92 @@
 #include "text/SystemErrorText.h"
 
 #include <windows.h>
+// Needs the types of windows.h.
+#include <ntsecapi.h>
 
+#include <string>
 
 namespace {
 
-// A file of this run's own under the temporary folder, which works for a standard user, an
-// administrator and the system account alike.
-std::string CaptureFileInTemp() {
+constexpr const char* CapturePrefix = "quillmend-cli-";
+
+std::string TempFolder() {
     char folder[MAX_PATH + 1] = {};
     DWORD length = GetTempPathA(sizeof folder, folder);
     std::string path(folder, length > 0 && length < sizeof folder ? length : 0);
     if (!path.empty() && path.back() != '\\')
         path += '\\';
-    return path + "quillmend-cli-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+    return path;
+}
+
+// Whether the process of that id has ended. One that may not be asked (another user's) counts as
+// running: its files are left for a run that may ask.
+bool ProcessHasEnded(DWORD id) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (process == nullptr)
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+// What a killed run left: its capture files, named after its process id. A file of a run that is
+// still going is left alone, whatever the age.
+void RemoveLeftovers(const std::string& folder) {
+    WIN32_FIND_DATAA found = {};
+    HANDLE search = FindFirstFileA((folder + CapturePrefix + "*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = found.cFileName;
+        const std::string digits = name.substr(
+            std::char_traits<char>::length(CapturePrefix),
+            name.find_first_not_of("0123456789", std::char_traits<char>::length(CapturePrefix)) -
+                std::char_traits<char>::length(CapturePrefix));
+        if (digits.empty() || digits.size() > 10 ||
+            (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        const unsigned long long id = std::stoull(digits);
+        if (id <= 0xFFFFFFFFull && ProcessHasEnded(static_cast<DWORD>(id)))
+            DeleteFileA((folder + name).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+// A name no one can guess: under the system account the temporary folder is one that standard
+// users may write into, and a file they made there in advance must never become ours.
+std::string UnguessableStem(const std::string& folder) {
+    unsigned char random[8] = {};
+    std::string hex;
+    if (RtlGenRandom(random, sizeof random)) {
+        static const char digits[] = "0123456789abcdef";
+        for (unsigned char byte : random) {
+            hex += digits[byte >> 4];
+            hex += digits[byte & 15];
+        }
+    }
+    return folder + CapturePrefix + std::to_string(GetCurrentProcessId()) + "-" + hex;
+}
+
+struct CaptureNames {
+    std::string output, errors;
+};
+
+// The run's own capture files under the temporary folder, which works for a standard user, an
+// administrator and the system account alike; what killed runs left there goes first.
+CaptureNames CaptureFilesInTemp() {
+    const std::string folder = TempFolder();
+    RemoveLeftovers(folder);
+    const std::string stem = UnguessableStem(folder);
+    return {stem + ".tmp", stem + "-err.tmp"};
 }
 
 class Win32ConsoleServices : public ConsoleServices {
   public:
     explicit Win32ConsoleServices(ConsoleOutput& console)
+        : Win32ConsoleServices(console, CaptureFilesInTemp()) {}
+
+    Win32ConsoleServices(ConsoleOutput& console, const CaptureNames& capture)
         : install_(MakeWin32InstallServices()),
           patch_(MakeWin32PatchServices(
               [&console](const std::string& text, const std::string& caption) {
@@ -33,7 +101,15 @@ class Win32ConsoleServices : public ConsoleServices {
                   console.Err(text, TextEncoding::Ansi);
                   console.Err("\r\n");
               },
-              CaptureFileInTemp())) {}
+              capture.output,
+              ErrorCapture{CaptureOptions{capture.errors, true},
+                           // The compiler's complaints, on our standard error as they came.
+                           [&console](const LineList& lines) {
+                               for (int i = 0; i < lines.LineCount(); ++i) {
+                                   console.Err(lines.LineAt(i), TextEncoding::Oem);
+                                   console.Err("\r\n");
+                               }
+                           }})) {}
 
     InstallServices& Install() override { return *install_; }
     PatchServices& Patch() override { return *patch_; }

@@ -28,9 +28,20 @@ struct CapturedRun {
     unsigned long exitCode = 0;
 };
 
+// What a console run asks of the capture beyond the window's.
+struct CaptureOptions {
+    // Where the child's standard error is captured, read back into errorOutput; empty: the child
+    // gets no standard error, as in the window.
+    std::string errorPath;
+    // The capture files must not exist yet: in a temporary folder that others may write into, a
+    // file planted in advance is never taken for ours.
+    bool createNew = false;
+};
+
 // The same with the capture file at a path of the caller's choosing instead of "Test.tmp" in the
 // current folder (a console program started by a deployment agent may sit in a folder it must not
 // write to), telling the child's exit code.
 CapturedRun RunCapturedThrough(const std::string& capturePath, const std::string& workingFolder,
                                const std::string& programPath, const std::string& parameters,
-                               LineList& output, const StartFailureDisplay& showStartFailure);
+                               LineList& output, const StartFailureDisplay& showStartFailure,
+                               const CaptureOptions& options = {}, LineList* errorOutput = nullptr);

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #if defined(_M_IX86) || defined(__i386__)
 // The shipped program is 32-bit: the records handed to the system must have their 32-bit sizes.
 static_assert(sizeof(SECURITY_ATTRIBUTES) == 12);
@@ -100,24 +102,44 @@ bool RunCaptured(const std::string& workingFolder, const std::string& programPat
     return run.started && run.exitCode == 0;
 }
 
-CapturedRun RunCapturedThrough(const std::string& capturePath, const std::string& workingFolder,
-                               const std::string& programPath, const std::string& parameters,
-                               LineList& output, const StartFailureDisplay& showStartFailure) {
+namespace {
+
+// No sharing: a second copy of the program working in the same folder must fail here, loudly,
+// instead of both runs writing into one capture file. A file we could not create is never read
+// back, so a stale one is never shown as this run's output.
+HANDLE CreateCapture(const std::string& path, bool createNew) {
     SECURITY_ATTRIBUTES inheritable = {};
     inheritable.nLength = sizeof(SECURITY_ATTRIBUTES);
     inheritable.lpSecurityDescriptor = nullptr;
     inheritable.bInheritHandle = TRUE;
-
-    // No sharing: a second copy of the program working in the same folder must fail here, loudly,
-    // instead of both runs writing into one capture file. A file we could not create is never
-    // read back, so a stale one is never shown as this run's output.
-    HANDLE created = CreateFileA(capturePath.c_str(), GENERIC_WRITE, 0, &inheritable, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE created =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, &inheritable,
+                    createNew ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (created == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        throw EFCreateError(FullPath(capturePath), SystemErrorText(error), error);
+        throw EFCreateError(FullPath(path), SystemErrorText(error), error);
     }
-    CaptureFile captureFile(created, capturePath);
+    return created;
+}
+
+void ReadBack(const std::string& path, LineList& output) {
+    WaitUntilNoOneWritesTo(path.c_str());
+    LineList captured;
+    LoadLines(captured, path);
+    output.AppendLines(captured);
+    DropLeadingBlankLines(output);
+}
+
+} // namespace
+
+CapturedRun RunCapturedThrough(const std::string& capturePath, const std::string& workingFolder,
+                               const std::string& programPath, const std::string& parameters,
+                               LineList& output, const StartFailureDisplay& showStartFailure,
+                               const CaptureOptions& options, LineList* errorOutput) {
+    CaptureFile captureFile(CreateCapture(capturePath, options.createNew), capturePath);
+    std::optional<CaptureFile> errorFile;
+    if (!options.errorPath.empty())
+        errorFile.emplace(CreateCapture(options.errorPath, options.createNew), options.errorPath);
 
     STARTUPINFOA startup = {};
     startup.cb = sizeof(STARTUPINFOA);
@@ -125,7 +147,7 @@ CapturedRun RunCapturedThrough(const std::string& capturePath, const std::string
     startup.wShowWindow = SW_HIDE;
     startup.hStdInput = nullptr;
     startup.hStdOutput = captureFile.Get();
-    startup.hStdError = nullptr;
+    startup.hStdError = errorFile ? errorFile->Get() : nullptr;
 
     std::string commandLine = CapturedCommandLine(programPath, parameters);
     PROCESS_INFORMATION child = {};
@@ -137,6 +159,8 @@ CapturedRun RunCapturedThrough(const std::string& capturePath, const std::string
         DWORD error = GetLastError();
         showStartFailure(SystemErrorText(error), RunCapturedErrorCaption);
         captureFile.Remove();
+        if (errorFile)
+            errorFile->Remove();
         return CapturedRun{};
     }
     OwnedHandle childThread(child.hThread);
@@ -154,14 +178,12 @@ CapturedRun RunCapturedThrough(const std::string& capturePath, const std::string
     childProcess.Close();
     // Closed before the read-back, which opens the file again with writing denied to others.
     captureFile.Close();
+    if (errorFile)
+        errorFile->Close();
 
-    WaitUntilNoOneWritesTo(capturePath.c_str());
-    {
-        LineList captured;
-        LoadLines(captured, capturePath);
-        output.AppendLines(captured);
-    }
-    DropLeadingBlankLines(output);
+    ReadBack(capturePath, output);
     captureFile.Remove();
+    if (errorFile && errorOutput != nullptr)
+        ReadBack(options.errorPath, *errorOutput);
     return run;
 }

@@ -143,7 +143,7 @@ std::vector<Case> Cases() {
         {.name = "ApplyCompilerOnlyOnStandardError", .arguments = "apply", .source = NotPatched(),
          .compilerSettings = "mode=stderr", .exitCode = 0,
          .out = "WinHelpViewer.pas patched...\r\nchanged: patch applied to {source}\r\n",
-         .after = Patched(), .compiledFrom = Patched()},
+         .errHas = "{compiler}", .after = Patched(), .compiledFrom = Patched()},
 
         // remove
         {.name = "RemovePatched", .arguments = "remove", .source = Patched(), .exitCode = 0,
