@@ -108,15 +108,17 @@ std::string ConsoleUsage() {
            "When the compiler fails after a save, the source is put back to its earlier bytes.\r\n"
            "\r\n"
            "Exit codes:\r\n"
-           "  0  status: the change is in; apply/remove: the file is now in the asked state\r\n"
+           "  0  status: the change is in; apply/remove: the source is now in the asked\r\n"
+           "     state (changed and compiled, or already so)\r\n"
            "  1  status: the change is not in\r\n"
-           "  2  usage error\r\n"
+           "  2  usage error (unknown command or option, missing folder after --root, a\r\n"
+           "     --root that the system's ANSI code page cannot hold)\r\n"
            "  3  installation incomplete: a file missing, RootDir not a folder, the value\r\n"
            "     empty or of the wrong type, the key present but refused\r\n"
            "  4  version not confirmed: the source is not of a known shape (nothing changed)\r\n"
            "  5  a file could not be read, created or written (the source is as it was)\r\n"
            "  6  the compiler could not be started or ended with an exit code other than 0\r\n"
            "     (the source is put back as it was)\r\n"
-           "  7  no Delphi 2005 on this machine: the registry key is absent, or it has no\r\n"
-           "     RootDir value (nothing to do)\r\n";
+           "  7  no Delphi 2005 on this machine: the registry key is absent, or it opens and\r\n"
+           "     has no RootDir value (nothing to do)\r\n";
 }

@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -407,12 +411,57 @@ TEST(ConsoleArguments, RootThatTheCodePageCannotHoldIsAUsageError) {
         "");
 }
 
-TEST(ConsoleArguments, HelpListsEveryExitCode) {
+// The exit codes of a table in a text, each with the first words of its meaning (marks and case
+// left out, so that a Markdown table and a plain one compare).
+std::map<int, std::string> ExitCodeTable(const std::string& text) {
+    std::map<int, std::string> table;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("  ", 0) != 0 && line.rfind("| ", 0) != 0)
+            continue;
+        std::string plain;
+        for (char c : line)
+            if (c != '`' && c != '|' && c != '\r')
+                plain += c;
+        std::istringstream words(plain);
+        std::string code;
+        if (!(words >> code) || code.size() != 1 || code[0] < '0' || code[0] > '9')
+            continue;
+        std::string meaning, word;
+        for (int i = 0; i < 5 && words >> word; ++i) {
+            std::string kept;
+            for (char c : word)
+                if (std::string(".,;:()").find(c) == std::string::npos)
+                    kept += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            meaning += (meaning.empty() ? "" : " ") + kept;
+        }
+        table.emplace(code[0] - '0', meaning);
+    }
+    return table;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << "cannot read " << path;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// --help, the README, the deployment guide and the README that ships in the zip give one table.
+TEST(ConsoleArguments, HelpAndEveryDocumentGiveTheSameExitCodes) {
     FakeConsole console;
     console.Run({"--help"});
-    for (const char* code :
-         {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  ", "  6  ", "  7  "})
-        EXPECT_NE(console.out.find(code), std::string::npos) << code;
+    const std::map<int, std::string> help = ExitCodeTable(console.out);
+    ASSERT_EQ(help.size(), 8u) << console.out;
+    EXPECT_EQ(help.at(7), "no delphi 2005 on this");
+    EXPECT_EQ(help.at(3), "installation incomplete a file missing");
+    for (const char* document : {"README.md", "docs/deploy.md", "docs/user/README.txt"})
+        EXPECT_EQ(ExitCodeTable(FileText(std::string(QUILLMEND_SOURCE_DIR) + "/" + document)), help)
+            << document;
 }
 
 } // namespace
