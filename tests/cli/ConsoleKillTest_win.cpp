@@ -216,8 +216,6 @@ void KillAndApplyAgain(const Moment& moment, Landing& landing) {
                                          : Landing::BeforeTheSave;
     EXPECT_TRUE(bytes == old || bytes == now) << Difference(bytes, old, now);
 
-    // What the killed run left in the temporary folder is its own; the later run adds nothing.
-    const std::vector<std::string> leftInTemp = EntriesOf(setup.TempFolderOfRun());
     const ConsoleOutcome later = setup.RunThroughCmd("apply");
     ASSERT_TRUE(later.ended) << later.err;
     EXPECT_EQ(later.exitCode, 0u) << "out:\n" << later.out << "err:\n" << later.err;
@@ -229,7 +227,8 @@ void KillAndApplyAgain(const Moment& moment, Landing& landing) {
         << Difference(ReadBytes(setup.install.SourceFile()), old, now);
     // A save cut off midway is replaced by the later one.
     EXPECT_EQ(EntriesOf(setup.install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
-    EXPECT_EQ(EntriesOf(setup.TempFolderOfRun()), leftInTemp);
+    // What the killed run left in the temporary folder goes with the later run, which adds nothing.
+    EXPECT_EQ(EntriesOf(setup.TempFolderOfRun()), std::vector<std::string>{});
     EXPECT_EQ(EntriesOf(setup.CurrentFolder()), std::vector<std::string>{});
 }
 
