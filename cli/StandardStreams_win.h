@@ -2,5 +2,7 @@
 #include "cli/ConsoleServices.h"
 #include <memory>
 
-// The process's standard output and standard error handles.
+// The process's standard output and standard error handles, each looked at once when made: a
+// console is written characters (every piece read in its own code page), a file or a pipe bytes of
+// the OEM code page throughout.
 std::unique_ptr<ConsoleOutput> MakeStandardStreams();

@@ -86,7 +86,9 @@ std::vector<Case> Cases() {
     const std::string removed = "patch removed from WinHelpViewer.pas...\r\n{compiler}"
                                 "changed: patch removed from {source}\r\n";
     const std::string notCreated = "Datei \"{source}\" kann nicht erstellt werden.";
-    const std::string notOpened = "Datei {source} kann nicht ge\xF6"
+    // Into a file the program writes the console's code page, OEM 437 or 850 on a Western system:
+    // the o-umlaut is 0x94 in both.
+    const std::string notOpened = "Datei {source} kann nicht ge\x94"
                                   "ffnet werden.";
     const std::string failedApply = "WinHelpViewer.pas patched...\r\n";
     return {
