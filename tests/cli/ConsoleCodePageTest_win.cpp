@@ -277,28 +277,47 @@ struct Case {
     const wchar_t* arguments;
     DWORD exitCode;
     // Exactly, with {source} the source file, {compiler} the compiler's lines as the locale reads
-    // them, {geoeffnet} as the stream holds it, {system} the system's text for a sharing violation.
+    // them, {geoeffnet} as the stream holds it, {system} the system's text for a sharing violation,
+    // and {usage} for the usage, whatever it says (its words are checked where it is the subject).
     const wchar_t* out;
     const wchar_t* err;
-    // Standard error only begins with err (the usage follows).
-    bool errBegins;
+    // Whether standard error is written before standard output: one console shows both in order.
+    bool errFirst;
 };
 
 const Case Cases[] = {
     // The fixed text, the path and the system's text in one line on standard error.
     {"OpenErrorNamesThePathAndTheSystemsText", Setup::SourceHeld, L"status --root \"{root}\"", 5,
-     L"", L"Datei {source} kann nicht {geoeffnet} werden. {system}.\r\n", false},
+     L"unchanged: {source} as it was\r\n",
+     L"Datei {source} kann nicht {geoeffnet} werden. {system}.\r\n", true},
     // Fixed texts, the compiler's lines and the path on standard output.
     {"ApplyPrintsTheCompilersLinesAndThePath", Setup::PrintingCompiler, L"apply --root \"{root}\"",
      0, L"WinHelpViewer.pas patched...\r\n{compiler}changed: patch applied to {source}\r\n", L"",
      false},
     // The program is handed the name as characters and sees what its code page would make of it.
     {"RootOutsideTheAnsiCodePageIsAUsageError", Setup::ForeignRoot, L"status --root \"{foreign}\"",
-     2, L"",
+     2, L"unchanged: usage error\r\n",
      L"quillmend-cli: the folder after --root holds characters that this system's code page "
-     L"cannot hold: {foreignShown}\r\n\r\nUsage: quillmend-cli status",
+     L"cannot hold: {foreignShown}\r\n\r\nUsage: quillmend-cli status{usage}",
      true},
 };
+
+// Whether the text is the expected one, {usage} in it standing for any text.
+testing::AssertionResult Shows(const std::wstring& text, const std::wstring& expected) {
+    const std::wstring usage = L"{usage}";
+    const std::size_t at = expected.find(usage);
+    const std::wstring head = expected.substr(0, at);
+    const std::wstring tail = at == std::wstring::npos ? L"" : expected.substr(at + usage.size());
+    const bool same = at == std::wstring::npos
+                          ? text == expected
+                          : text.size() >= head.size() + tail.size() &&
+                                text.compare(0, head.size(), head) == 0 &&
+                                text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    if (same)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "shown:    " << testing::PrintToString(text)
+                                       << "\nexpected: " << testing::PrintToString(expected);
+}
 
 struct Param {
     Case c;
@@ -399,21 +418,10 @@ TEST_P(ConsoleCodePages, StreamsReadAsTheirReaderDecodesThem) {
     const std::wstring out = expand(c.out), err = expand(c.err);
     if (streams == Streams::Files) {
         // Both streams in the OEM code page throughout, as their reader decodes them.
-        const std::wstring outRead = Decoded(outcome.out, locale->oem);
-        const std::wstring errRead = Decoded(outcome.err, locale->oem);
-        EXPECT_EQ(outRead, out);
-        if (c.errBegins)
-            EXPECT_EQ(errRead.substr(0, err.size()), err) << "the whole of it:\n" << errRead;
-        else
-            EXPECT_EQ(errRead, err);
+        EXPECT_TRUE(Shows(Decoded(outcome.out, locale->oem), out)) << "standard output";
+        EXPECT_TRUE(Shows(Decoded(outcome.err, locale->oem), err)) << "standard error";
     } else {
-        // One of the two streams stays empty in every case: the screen shows the other.
-        const std::wstring expected = out + err;
-        if (c.errBegins)
-            EXPECT_EQ(outcome.screen.substr(0, expected.size()), expected) << "the whole of it:\n"
-                                                                           << outcome.screen;
-        else
-            EXPECT_EQ(outcome.screen, expected);
+        EXPECT_TRUE(Shows(outcome.screen, c.errFirst ? err + out : out + err));
     }
 }
 
