@@ -8,8 +8,6 @@
 #include "text/SystemErrorText.h"
 
 #include <windows.h>
-// Needs the types of windows.h.
-#include <ntsecapi.h>
 
 #include <string>
 
@@ -53,7 +51,9 @@ void RemoveLeftovers(const std::string& folder) {
         if (digits.empty() || digits.size() > 10 ||
             (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             continue;
-        const unsigned long long id = std::stoull(digits);
+        unsigned long long id = 0;
+        for (char digit : digits)
+            id = id * 10 + static_cast<unsigned>(digit - '0');
         if (id <= 0xFFFFFFFFull && ProcessHasEnded(static_cast<DWORD>(id)))
             DeleteFileA((folder + name).c_str());
     } while (FindNextFileA(search, &found));
@@ -65,7 +65,12 @@ void RemoveLeftovers(const std::string& folder) {
 std::string UnguessableStem(const std::string& folder) {
     unsigned char random[8] = {};
     std::string hex;
-    if (RtlGenRandom(random, sizeof random)) {
+    // Looked up, not imported: the system documents it only that way.
+    using GenRandomFunction = BOOLEAN(WINAPI*)(PVOID, ULONG);
+    HMODULE advapi = LoadLibraryA("advapi32.dll");
+    FARPROC found = advapi ? GetProcAddress(advapi, "SystemFunction036") : nullptr;
+    const auto genRandom = reinterpret_cast<GenRandomFunction>(reinterpret_cast<void*>(found));
+    if (genRandom != nullptr && genRandom(random, sizeof random)) {
         static const char digits[] = "0123456789abcdef";
         for (unsigned char byte : random) {
             hex += digits[byte >> 4];
