@@ -134,30 +134,38 @@ TEST(Win32Registry, AbsentValueAndAbsentKey) {
     }
 }
 
+// Leaves everyone only these rights on the key (DELETE among them, so that it can be cleaned up);
+// the system's error code, ERROR_SUCCESS when they are set.
+DWORD LeaveEveryoneOnly(const std::string& path, DWORD rights) {
+    HKEY key = nullptr;
+    LONG opened =
+        RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC | KEY_WOW64_32KEY, &key);
+    if (opened != ERROR_SUCCESS)
+        return static_cast<DWORD>(opened);
+    char everyone[] = "EVERYONE";
+    EXPLICIT_ACCESSA access = {};
+    access.grfAccessPermissions = rights | DELETE | WRITE_DAC;
+    access.grfAccessMode = SET_ACCESS;
+    access.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+    access.Trustee.ptstrName = everyone;
+    PACL acl = nullptr;
+    DWORD set = SetEntriesInAclA(1, &access, nullptr, &acl);
+    if (set == ERROR_SUCCESS) {
+        set = SetSecurityInfo(key, SE_REGISTRY_KEY,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, acl, nullptr);
+        LocalFree(acl);
+    }
+    RegCloseKey(key);
+    return set;
+}
+
 // A key the user may read but not write, as HKEY_LOCAL_MACHINE is for a standard user.
 TEST(Win32Registry, ReadsAKeyThatMayNotBeWritten) {
     ScratchKey scratch(HKEY_CURRENT_USER, TestParent);
     ASSERT_TRUE(scratch.Created()) << "RegCreateKeyExA gave " << scratch.Status();
     ASSERT_EQ(scratch.Set("RootDir", REG_SZ, std::string("C:\\BDS\0", 7)), ERROR_SUCCESS);
-
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, scratch.Path().c_str(), 0,
-                            WRITE_DAC | KEY_WOW64_32KEY, &key),
-              ERROR_SUCCESS);
-    char everyone[] = "EVERYONE";
-    EXPLICIT_ACCESSA readOnly = {};
-    readOnly.grfAccessPermissions = KEY_READ | DELETE | WRITE_DAC;
-    readOnly.grfAccessMode = SET_ACCESS;
-    readOnly.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
-    readOnly.Trustee.ptstrName = everyone;
-    PACL acl = nullptr;
-    ASSERT_EQ(SetEntriesInAclA(1, &readOnly, nullptr, &acl), static_cast<DWORD>(ERROR_SUCCESS));
-    DWORD set = SetSecurityInfo(key, SE_REGISTRY_KEY,
-                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                nullptr, nullptr, acl, nullptr);
-    LocalFree(acl);
-    RegCloseKey(key);
-    ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(LeaveEveryoneOnly(scratch.Path(), KEY_READ), static_cast<DWORD>(ERROR_SUCCESS));
 
     HKEY writable = nullptr;
     LONG full = RegOpenKeyExA(HKEY_CURRENT_USER, scratch.Path().c_str(), 0,
@@ -180,26 +188,7 @@ TEST(Win32Registry, KeyThatMayNotBeReadIsRefusedNotAbsent) {
     ScratchKey scratch(HKEY_CURRENT_USER, TestParent);
     ASSERT_TRUE(scratch.Created()) << "RegCreateKeyExA gave " << scratch.Status();
     ASSERT_EQ(scratch.Set("RootDir", REG_SZ, std::string("C:\\BDS\0", 7)), ERROR_SUCCESS);
-
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, scratch.Path().c_str(), 0,
-                            WRITE_DAC | KEY_WOW64_32KEY, &key),
-              ERROR_SUCCESS);
-    char everyone[] = "EVERYONE";
-    EXPLICIT_ACCESSA noRead = {};
-    // Enough to clean up afterwards, nothing to read with.
-    noRead.grfAccessPermissions = DELETE | WRITE_DAC;
-    noRead.grfAccessMode = SET_ACCESS;
-    noRead.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
-    noRead.Trustee.ptstrName = everyone;
-    PACL acl = nullptr;
-    ASSERT_EQ(SetEntriesInAclA(1, &noRead, nullptr, &acl), static_cast<DWORD>(ERROR_SUCCESS));
-    DWORD set = SetSecurityInfo(key, SE_REGISTRY_KEY,
-                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                nullptr, nullptr, acl, nullptr);
-    LocalFree(acl);
-    RegCloseKey(key);
-    ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(LeaveEveryoneOnly(scratch.Path(), 0), static_cast<DWORD>(ERROR_SUCCESS));
 
     Win32Registry registry(HKEY_CURRENT_USER);
     EXPECT_EQ(registry.KeyExists(scratch.Path()), KeyState::Refused);
