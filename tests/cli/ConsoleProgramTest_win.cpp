@@ -4,6 +4,7 @@
 // current folder, the temporary folder or beside the source.
 
 #include "cli/ConsoleRun_win.h"
+#include "cli/SampleSources.h"
 #include "fixtures/Fixtures.h"
 #include "tools/harness/FailingReads_win.h"
 #include "tools/standin-compiler/StandinRules.h"
@@ -13,24 +14,6 @@
 #include <optional>
 
 namespace {
-
-std::string NotPatched() {
-    return SampleUnitBytes();
-}
-std::string Patched() {
-    return FixtureBytes("WinHelpViewer.patched.pas");
-}
-std::string Removed() {
-    return FixtureBytes("WinHelpViewer.removed.pas");
-}
-// The sample with CR LF, LF and CR breaks in turn: a save would write it back in CR LF, so only a
-// byte-for-byte put-back leaves it as it was.
-std::string MixedBreaks() {
-    return FixtureBytes("WinHelpViewer.mixed-breaks.pas");
-}
-// A unit of another shape: the function to change is not in it.
-const std::string OtherUnit = "unit WinHelpViewer;\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\n"
-                              "end.\r\n";
 
 const std::string BlankRoot = "Program Files\\BDS 3.0";
 const std::string Incomplete = "unchanged: installation incomplete\r\n";

@@ -4,6 +4,7 @@
 // script's log, the installed copy and the source are read back after each run.
 
 #include "cli/ConsoleRun_win.h"
+#include "cli/SampleSources.h"
 #include "fixtures/Fixtures.h"
 #include "support/SameBytes.h"
 #include "tools/standin-compiler/StandinRules.h"
@@ -19,19 +20,6 @@ std::string DeployFolder() {
     const std::string script = WindowsPath(QUILLMEND_STARTUP_SCRIPT);
     return script.substr(0, script.find_last_of('\\') + 1);
 }
-
-std::string NotPatched() {
-    return SampleUnitBytes();
-}
-std::string Patched() {
-    return FixtureBytes("WinHelpViewer.patched.pas");
-}
-std::string Removed() {
-    return FixtureBytes("WinHelpViewer.removed.pas");
-}
-// A unit of another shape: the function to change is not in it.
-const std::string OtherUnit = "unit WinHelpViewer;\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\n"
-                              "end.\r\n";
 
 int Count(const std::string& text, const std::string& part) {
     int count = 0;
