@@ -118,11 +118,11 @@ std::optional<int> FindRoot(const ConsoleArguments& arguments, ConsoleServices& 
         return std::nullopt;
     }
     RegistryRoot found;
-    try {
-        std::unique_ptr<RegistryAccess> registry = services.Install().CreateRegistry();
-        found = ReadRegistryRoot(*registry);
-    } catch (...) {
-        ErrorLine(console, DescribeError(std::current_exception()));
+    if (const std::optional<EscapedError> error = ErrorOf([&] {
+            std::unique_ptr<RegistryAccess> registry = services.Install().CreateRegistry();
+            found = ReadRegistryRoot(*registry);
+        })) {
+        ErrorLine(console, *error);
         return Incomplete(console);
     }
     switch (found.finding) {
@@ -205,12 +205,12 @@ int Status(ConsoleServices& services, ConsoleOutput& console, const InstallPaths
     for (int i = 0; i < note.LineCount(); ++i)
         Err(console, {{note.LineAt(i), Ansi}});
     PatchState state = PatchState::Unconfirmed;
-    try {
-        state =
-            LocatePatchSite(LineList::AdoptBytes(services.Patch().ReadFileBytes(paths.SourceFile)))
-                .State;
-    } catch (...) {
-        ErrorLine(console, DescribeError(std::current_exception()));
+    if (const std::optional<EscapedError> error = ErrorOf([&] {
+            state = LocatePatchSite(
+                        LineList::AdoptBytes(services.Patch().ReadFileBytes(paths.SourceFile)))
+                        .State;
+        })) {
+        ErrorLine(console, *error);
         Out(console, {{"unchanged: "}, {paths.SourceFile, Ansi}, {" as it was"}});
         return ExitFileError;
     }
@@ -263,13 +263,14 @@ int RunConsoleCommand(const ConsoleArguments& arguments, ConsoleServices& servic
         console.Out(ConsoleUsage());
         return ExitDone;
     }
-    try {
-        return Run(arguments, services, console);
-    } catch (...) {
-        // Whatever the platform raised outside the command (a file test, memory): told as the
-        // window tells it, and never taken for success.
-        ErrorLine(console, DescribeError(std::current_exception()));
+    int exitCode = ExitFileError;
+    // Whatever the platform raised outside the command (a file test, memory): told as the window
+    // tells it, and never taken for success.
+    if (const std::optional<EscapedError> error =
+            ErrorOf([&] { exitCode = Run(arguments, services, console); })) {
+        ErrorLine(console, *error);
         Out(console, {{"unchanged: an error ended the run"}});
         return ExitFileError;
     }
+    return exitCode;
 }

@@ -2,8 +2,6 @@
 #include "text/PathParts.h"
 #include "text/TextFunctions.h"
 
-#include <exception>
-
 std::string CompilerParameters(const std::string& sourceFile, const std::string& unitFile) {
     const std::string unitFolder = FolderPart(unitFile);
     std::string parameters = "\"" + sourceFile + "\" -Q -H -n";
@@ -69,7 +67,7 @@ PatchOutcome RunPatchCommand(PatchView& view, PatchServices& services, const Ins
     view.ClearOutput();
     view.PumpMessages();
 
-    try {
+    const auto command = [&] {
         if (unattended) {
             original = services.ReadFileBytes(paths.SourceFile);
             working = LineList::AdoptBytes(original);
@@ -95,21 +93,19 @@ PatchOutcome RunPatchCommand(PatchView& view, PatchServices& services, const Ins
                                      CompilerParameters(paths.SourceFile, paths.UnitFile), working);
         }
         outcome.compilerLines = working;
-    } catch (...) {
-        if (!unattended)
-            throw;
-        outcome.error = DescribeError(std::current_exception());
-    }
+    };
+    if (unattended)
+        outcome.error = ErrorOf(command);
+    else
+        command();
 
     // Left alone, a source saved but not compiled disagrees with its unit; nobody is watching
     // to notice, so the source goes back to what it was.
     if (unattended && outcome.saved && (outcome.error || !outcome.compiler.Succeeded())) {
-        try {
+        outcome.putBackError = ErrorOf([&] {
             services.ReplaceFileBytes(paths.SourceFile, original);
             outcome.putBack = true;
-        } catch (...) {
-            outcome.putBackError = DescribeError(std::current_exception());
-        }
+        });
     }
     if (outcome.error)
         return outcome;

@@ -5,6 +5,7 @@
 #include "text/Errors.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,19 @@ struct EscapedError {
 
 // The error held by error, as the display tells it; never throws.
 EscapedError DescribeError(const std::exception_ptr& error);
+
+// Runs the step; the error that ended it, if any, told once the step's catch is over, so that no
+// exception is raised again while another one is still being handled.
+template <class Step> std::optional<EscapedError> ErrorOf(Step&& step) {
+    std::exception_ptr caught;
+    try {
+        step();
+        return std::nullopt;
+    } catch (...) {
+        caught = std::current_exception();
+    }
+    return DescribeError(caught);
+}
 
 // The text of the default error display: a "." is added when the message is not empty and its
 // last byte is above "." (so after a letter, digit, "?" or ":", not after ".", "!", "'" or ")").
