@@ -23,9 +23,6 @@ const std::string Unconfirmed = "Version not confirmed!\r\nunchanged: version no
 const std::string PutBackLines = "put back: {source} holds its earlier bytes again\r\n"
                                  "unchanged: the compiler failed, the source was put back\r\n";
 
-// Elsewhere: RootDir names a folder that does not exist. NoValue: the key holds no RootDir.
-enum class Key { Here, Absent, Elsewhere, NoValue };
-
 // What else is wrong with the machine during the run.
 enum class Fault {
     None,
@@ -92,12 +89,12 @@ std::vector<Case> Cases() {
         {.name = "StatusKeyAbsent", .arguments = "status", .source = Patched(), .key = Key::Absent,
          .exitCode = 7, .out = NoKey},
         {.name = "StatusKeyWithoutRootDir", .arguments = "status", .source = Patched(),
-         .key = Key::NoValue, .exitCode = 7,
+         .key = Key::WithoutRootDir, .exitCode = 7,
          .out = "unchanged: no Delphi 2005 on this machine (the registry key HKEY_LOCAL_MACHINE"
                 "\\SOFTWARE\\Borland\\BDS\\3.0 has no value RootDir)\r\n"},
         // 3: RootDir is there and leads nowhere.
         {.name = "StatusRootDirNoFolder", .arguments = "status", .source = Patched(),
-         .key = Key::Elsewhere, .exitCode = 3, .out = Incomplete,
+         .key = Key::Nowhere, .exitCode = 3, .out = Incomplete,
          .errHas = "RootDir names no folder: {root}\\elsewhere\\\r\n"},
         {.name = "StatusRootWithBlanksKeyAbsent", .arguments = "status --root \"{root}\"",
          .source = Patched(), .rootName = BlankRoot, .key = Key::Absent, .exitCode = 0,
@@ -123,7 +120,7 @@ std::vector<Case> Cases() {
          .source = NotPatched(), .rootName = BlankRoot, .key = Key::Absent, .exitCode = 0,
          .out = applied, .after = Patched(), .compiledFrom = Patched()},
         {.name = "ApplyRootOverRegistry", .arguments = "APPLY --ROOT {root}\\",
-         .source = NotPatched(), .key = Key::Elsewhere, .exitCode = 0, .out = applied,
+         .source = NotPatched(), .key = Key::Nowhere, .exitCode = 0, .out = applied,
          .after = Patched(), .compiledFrom = Patched()},
         {.name = "ApplyCompilerOnlyOnStandardError", .arguments = "apply", .source = NotPatched(),
          .compilerSettings = "mode=stderr", .exitCode = 0,
@@ -143,7 +140,7 @@ std::vector<Case> Cases() {
         {.name = "RemoveKeyAbsent", .arguments = "remove", .source = Patched(), .key = Key::Absent,
          .exitCode = 7, .out = NoKey},
         {.name = "RemoveRootWithBlanks", .arguments = "remove --root \"{root}\"",
-         .source = Patched(), .rootName = BlankRoot, .key = Key::Elsewhere, .exitCode = 0,
+         .source = Patched(), .rootName = BlankRoot, .key = Key::Nowhere, .exitCode = 0,
          .out = removed, .after = Removed(), .compiledFrom = Removed()},
 
         // 2: usage, on standard error with the usage text.
@@ -252,28 +249,7 @@ TEST_P(ConsoleProgram, RunThroughCmd) {
         install.SetCompilerSettings(c.compilerSettings);
     std::string root = install.Root();
     root.pop_back();
-    switch (c.key) {
-    case Key::Here:
-        install.PointRegistryHere();
-        break;
-    case Key::Absent:
-        RemoveInstallKey();
-        break;
-    case Key::Elsewhere:
-        ASSERT_EQ(PointRootDirAt(install.Root() + "elsewhere\\"), "");
-        break;
-    case Key::NoValue: {
-        install.PointRegistryHere();
-        HKEY key = nullptr;
-        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Borland\\BDS\\3.0", 0,
-                                KEY_SET_VALUE | KEY_WOW64_32KEY, &key),
-                  ERROR_SUCCESS);
-        const LONG deleted = RegDeleteValueA(key, "RootDir");
-        RegCloseKey(key);
-        ASSERT_EQ(deleted, ERROR_SUCCESS);
-        break;
-    }
-    }
+    ASSERT_EQ(PutKey(c.key, install), "");
     if (!c.missing.empty()) {
         ASSERT_TRUE(DeleteFileA((install.Root() + c.missing).c_str())) << c.missing;
     }

@@ -161,11 +161,13 @@ std::vector<ChildProcess::JobMember> ChildProcess::Members() const {
         return members;
     for (ULONG i = 0; i < ids.list.NumberOfProcessIdsInList; ++i) {
         JobMember member{static_cast<DWORD>(ids.list.ProcessIdList[i]), "(gone)", false};
-        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, member.id);
+        HANDLE process =
+            OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, member.id);
         if (process) {
             char image[MAX_PATH] = {};
             DWORD size = MAX_PATH;
-            member.image = QueryFullProcessImageNameA(process, 0, image, &size) ? image : "(no name)";
+            member.image =
+                QueryFullProcessImageNameA(process, 0, image, &size) ? image : "(no name)";
             member.running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
             CloseHandle(process);
         }
@@ -177,7 +179,8 @@ std::vector<ChildProcess::JobMember> ChildProcess::Members() const {
 std::string ChildProcess::JobMembersText() const {
     std::string text = "processes of the job:";
     for (const JobMember& m : Members())
-        text += " " + std::to_string(m.id) + " " + m.image + (m.running ? " (running)" : " (ended)");
+        text +=
+            " " + std::to_string(m.id) + " " + m.image + (m.running ? " (running)" : " (ended)");
     return text;
 }
 
@@ -237,6 +240,31 @@ ConsoleOutcome RunToEnd(const ChildProcess::Start& start) {
     outcome.out = ReadBytes(start.outPath);
     outcome.err = ReadBytes(start.errPath);
     return outcome;
+}
+
+std::string PutKey(Key key, const SampleInstallation& install) {
+    switch (key) {
+    case Key::Here:
+        install.PointRegistryHere();
+        return "";
+    case Key::Absent:
+        RemoveInstallKey();
+        return "";
+    case Key::WithoutRootDir: {
+        RemoveInstallKey();
+        HKEY handle = nullptr;
+        const LONG created =
+            RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Borland\\BDS\\3.0", 0, nullptr, 0,
+                            KEY_READ | KEY_WOW64_32KEY, nullptr, &handle, nullptr);
+        if (created != ERROR_SUCCESS)
+            return "cannot make the key without RootDir: error " + std::to_string(created);
+        RegCloseKey(handle);
+        return "";
+    }
+    case Key::Nowhere:
+        return PointRootDirAt(install.Root() + "elsewhere\\");
+    }
+    return "no such key state";
 }
 
 std::string CmdCommandLine(const std::string& script, const std::string& arguments) {

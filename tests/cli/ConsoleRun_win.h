@@ -102,6 +102,17 @@ std::string LastLine(const std::string& text);
 // Starts the program, waits for it and for all it started, and reads its streams back.
 ConsoleOutcome RunToEnd(const ChildProcess::Start& start);
 
+// What the registry says of a case's installation.
+enum class Key {
+    Here,           // RootDir names the installation
+    Absent,         // no Delphi 2005 on the machine
+    WithoutRootDir, // the key is there and holds no RootDir
+    Nowhere,        // RootDir names a folder that is not there: the root's "elsewhere\"
+};
+
+// Puts the registry into that state for the installation; "" when it did, else why not.
+std::string PutKey(Key key, const SampleInstallation& install);
+
 // cmd.exe of the system, running a script with arguments as "cmd /c" does for a deployment
 // tool: /s takes the outer quotes away, so quoted paths inside stay as written.
 std::string CmdCommandLine(const std::string& script, const std::string& arguments);
@@ -112,7 +123,8 @@ std::string CmdCommandLine(const std::string& script, const std::string& argumen
 class ConsoleSetup {
   public:
     // The installation and the current folder lie under installParent when one is given.
-    explicit ConsoleSetup(const std::string& rootName = "BDS", const std::string& installParent = "");
+    explicit ConsoleSetup(const std::string& rootName = "BDS",
+                          const std::string& installParent = "");
 
     SampleInstallation install;
 

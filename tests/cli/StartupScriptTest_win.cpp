@@ -65,36 +65,6 @@ bool StartsWith(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
 }
 
-enum class Key {
-    Here,
-    Absent,         // no Delphi 2005 on the machine
-    WithoutRootDir, // the key is there and holds no RootDir
-    Nowhere,        // RootDir names a folder that is not there
-};
-
-void PutKey(Key key, const SampleInstallation& install) {
-    switch (key) {
-    case Key::Here:
-        install.PointRegistryHere();
-        break;
-    case Key::Absent:
-        RemoveInstallKey();
-        break;
-    case Key::WithoutRootDir: {
-        RemoveInstallKey();
-        HKEY handle = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Borland\\BDS\\3.0", 0, nullptr, 0,
-                                  KEY_READ | KEY_WOW64_32KEY, nullptr, &handle, nullptr),
-                  ERROR_SUCCESS);
-        RegCloseKey(handle);
-        break;
-    }
-    case Key::Nowhere:
-        ASSERT_EQ(PointRootDirAt(install.Root() + "gone\\"), "");
-        break;
-    }
-}
-
 // The startup script's view of the machine: ALLUSERSPROFILE, where it keeps its log, in a folder
 // of the test's. ProgramData names a folder that must never appear: Windows XP has none, so the
 // script may not need it.
@@ -225,7 +195,7 @@ TEST_P(StartupScriptResult, ExitCodeAndLog) {
     ASSERT_TRUE(WriteBytes(install.SourceFile(), c.source));
     if (!c.compilerSettings.empty())
         install.SetCompilerSettings(c.compilerSettings);
-    ASSERT_NO_FATAL_FAILURE(PutKey(c.key, install));
+    ASSERT_EQ(PutKey(c.key, install), "");
     if (!c.missing.empty()) {
         ASSERT_TRUE(DeleteFileA((install.Root() + c.missing).c_str())) << c.missing;
     }
@@ -313,7 +283,7 @@ TEST_P(AppCommands, InstallAndUninstall) {
     ASSERT_TRUE(WriteBytes(install.SourceFile(), c.source));
     if (!c.compilerSettings.empty())
         install.SetCompilerSettings(c.compilerSettings);
-    ASSERT_NO_FATAL_FAILURE(PutKey(c.key, install));
+    ASSERT_EQ(PutKey(c.key, install), "");
 
     // The package as the agent unpacks it: the two commands and the program.
     const std::string package = setup.SideFolder() + "package\\";
