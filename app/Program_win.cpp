@@ -27,7 +27,22 @@ int RunProgram(HINSTANCE instance, ElevationServices& elevation) {
     form.Dispatch([&] {
         FormCreate(form, *installServices, paths);
         // Only where such copies exist: they would hide the rebuilt unit from the IDE.
-        const LineList note = VirtualStoreNote(VirtualStoreCopies(*installServices, paths));
+        LineList note = VirtualStoreNote(VirtualStoreCopies(*installServices, paths));
+        // A rebuild that a cut-off run left owed, read without the lock: it only informs.
+        if (!paths.SourceFile.empty() && installServices->FileIsPresent(paths.SourceFile)) {
+            if (const std::optional<PatchState> owed =
+                    patchServices->ReadOwedRebuild(paths.SourceFile)) {
+                PatchState state = PatchState::Unconfirmed;
+                ErrorOf([&] {
+                    LineList source;
+                    patchServices->LoadLines(source, paths.SourceFile);
+                    state = LocatePatchSite(source).State;
+                });
+                const LineList owedNote = OwedRebuildNote(owed, state, form.FileEntryCaption(0));
+                for (int i = 0; i < owedNote.LineCount(); ++i)
+                    note.AppendLine(owedNote.LineAt(i));
+            }
+        }
         if (note.LineCount() > 0)
             form.ShowOutput(note);
     });

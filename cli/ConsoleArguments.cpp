@@ -2,6 +2,8 @@
 
 #include "text/TextFunctions.h"
 
+#include <string>
+
 namespace {
 
 bool CommandFrom(const std::string& item, ConsoleCommandKind& command) {
@@ -19,6 +21,22 @@ bool CommandFrom(const std::string& item, ConsoleCommandKind& command) {
     return true;
 }
 
+// Digits only, as a person types a number of seconds.
+bool Seconds(const std::string& item, unsigned& seconds) {
+    if (item.empty() || item.size() > 6)
+        return false;
+    unsigned value = 0;
+    for (char c : item) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value > MostWaitSeconds)
+        return false;
+    seconds = value;
+    return true;
+}
+
 } // namespace
 
 ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& items) {
@@ -29,6 +47,7 @@ ConsoleArguments ParseConsoleArguments(const std::vector<ArgumentItem>& given) {
     ConsoleArguments arguments;
     bool commandGiven = false;
     bool help = false;
+    bool waitGiven = false;
     std::vector<std::string> items;
     for (const ArgumentItem& item : given)
         items.push_back(item.text);
@@ -63,6 +82,20 @@ ConsoleArguments ParseConsoleArguments(const std::vector<ArgumentItem>& given) {
             }
             continue;
         }
+        if (word == "--wait" || word == "/wait") {
+            if (i + 1 >= items.size() || !Seconds(items[i + 1], arguments.waitSeconds)) {
+                arguments.error = "a number of seconds from 0 to " +
+                                  std::to_string(MostWaitSeconds) + " must follow " + item;
+                return arguments;
+            }
+            if (waitGiven) {
+                arguments.error = item + " given twice";
+                return arguments;
+            }
+            waitGiven = true;
+            ++i;
+            continue;
+        }
         ConsoleCommandKind command;
         if (!CommandFrom(item, command)) {
             arguments.error =
@@ -92,33 +125,41 @@ ConsoleArguments ParseConsoleArguments(const std::vector<ArgumentItem>& given) {
 
 std::string ConsoleUsage() {
     return "Usage: quillmend-cli status | apply | remove [--root <folder>]\r\n"
+           "                     [--wait <seconds>]\r\n"
            "       quillmend-cli --help\r\n"
            "\r\n"
            "Toggles the Quillmend change in the Delphi 2005 IDE's WinHelpViewer.pas and\r\n"
            "rebuilds WinHelpViewer.dcu with the IDE's dcc32.exe, without a window.\r\n"
            "\r\n"
-           "  status   prints the state: patched, not patched or unconfirmed\r\n"
+           "  status   prints the state: patched, not patched or unconfirmed, with\r\n"
+           "           \", rebuild owed\" after it while a cut-off run's rebuild is owed\r\n"
            "  apply    puts the change in when it is not there, saves, runs the compiler\r\n"
            "  remove   takes the change out when it is there, saves, runs the compiler\r\n"
            "  --root <folder>  the IDE's root folder, instead of RootDir under\r\n"
            "           HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\BDS\\3.0 (32-bit view)\r\n"
+           "  --wait <seconds>  how long apply and remove wait while another run changes\r\n"
+           "           the installation (default 300, 0 for no wait)\r\n"
            "\r\n"
            "The last line of apply and remove, and of any run that ends in an error, starts\r\n"
            "with \"changed:\" or \"unchanged:\" and says why.\r\n"
            "When the compiler fails after a save, the source is put back to its earlier bytes.\r\n"
+           "A run cut off between its save and its compiler's end leaves a rebuild owed;\r\n"
+           "the next apply or remove runs the compiler even when the source is as asked.\r\n"
            "\r\n"
            "Exit codes:\r\n"
            "  0  status: the change is in; apply/remove: the source is now in the asked\r\n"
-           "     state (changed and compiled, or already so)\r\n"
-           "  1  status: the change is not in\r\n"
+           "     state (changed and compiled, compiled for an owed rebuild, or already so)\r\n"
+           "  1  status: the change is not in, or a rebuild is owed\r\n"
            "  2  usage error (unknown command or option, missing folder after --root, a\r\n"
-           "     --root that the system's ANSI code page cannot hold)\r\n"
+           "     --root that the system's ANSI code page cannot hold, a bad --wait)\r\n"
            "  3  installation incomplete: a file missing, RootDir not a folder, the value\r\n"
            "     empty or of the wrong type, the key present but refused\r\n"
            "  4  version not confirmed: the source is not of a known shape (nothing changed)\r\n"
            "  5  a file could not be read, created or written (the source is as it was)\r\n"
            "  6  the compiler could not be started or ended with an exit code other than 0\r\n"
-           "     (the source is put back as it was)\r\n"
+           "     (a changed source is put back as it was)\r\n"
            "  7  no Delphi 2005 on this machine: the registry key is absent, or it opens and\r\n"
-           "     has no RootDir value (nothing to do)\r\n";
+           "     has no RootDir value (nothing to do)\r\n"
+           "  8  busy: another run was changing this installation for all of --wait\r\n"
+           "     (nothing changed)\r\n";
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The console program's command line: one command and an optional installation root.
+// The console program's command line: one command, an optional installation root and how long to
+// wait for another run.
 
 #include <string>
 #include <utility>
@@ -7,10 +8,17 @@
 
 enum class ConsoleCommandKind { Status, Apply, Remove, Help };
 
+// How long apply and remove wait for another run's change to the installation, unless --wait says
+// otherwise; and the most --wait takes.
+inline constexpr unsigned DefaultWaitSeconds = 300;
+inline constexpr unsigned MostWaitSeconds = 86400;
+
 struct ConsoleArguments {
     ConsoleCommandKind command = ConsoleCommandKind::Help;
     std::string root; // from --root; empty when the registry is to be asked
     bool rootGiven = false;
+    // How long apply and remove wait while another run changes the installation (--wait).
+    unsigned waitSeconds = DefaultWaitSeconds;
     std::string error; // why the arguments cannot be used; empty when they can
 };
 

@@ -162,8 +162,21 @@ std::optional<int> FindRoot(const ConsoleArguments& arguments, ConsoleServices& 
 // The outcome of apply or remove as an exit code, with the last line that says it.
 int Report(ConsoleOutput& console, const PatchOutcome& outcome, bool apply,
            const std::string& source) {
+    if (outcome.busy) {
+        ErrorLine(console, *outcome.error);
+        Out(console, {{"unchanged: busy: another run is changing this installation"}});
+        return ExitBusy;
+    }
     if (outcome.error)
         ErrorLine(console, *outcome.error);
+    // A record that names another state than the source holds: the source was changed by hand
+    // since the run that was cut off. The run goes on with the source as it stands.
+    if (outcome.owed && outcome.read && *outcome.owed != outcome.found)
+        Out(console, {{"note: the rebuild owed by an earlier run was for a source that was "},
+                      {StateWord(*outcome.owed)},
+                      {"; it is "},
+                      {StateWord(outcome.found)},
+                      {" now"}});
     if (outcome.putBackError)
         ErrorLine(console, *outcome.putBackError);
     if (outcome.putBack)
@@ -179,6 +192,23 @@ int Report(ConsoleOutput& console, const PatchOutcome& outcome, bool apply,
         }
         Out(console, {{apply ? "changed: patch applied to " : "changed: patch removed from "},
                       {source, Ansi}});
+        return ExitDone;
+    }
+    if (outcome.rebuildOnly) {
+        if (outcome.error) {
+            Out(console, {{"unchanged: "}, {source, Ansi}, {" as it was, its rebuild still owed"}});
+            return ExitFileError;
+        }
+        if (!outcome.compiler.Succeeded()) {
+            Err(console, {{"The compiler failed; the rebuild for "},
+                          {source, Ansi},
+                          {" is still owed."}});
+            Out(console, {{"unchanged: the compiler failed, the rebuild is still owed"}});
+            return ExitCompilerFailed;
+        }
+        Out(console, {{"changed: owed rebuild done for "},
+                      {source, Ansi},
+                      {apply ? " (patched)" : " (not patched)"}});
         return ExitDone;
     }
     if (outcome.error) {
@@ -205,7 +235,9 @@ int Status(ConsoleServices& services, ConsoleOutput& console, const InstallPaths
     for (int i = 0; i < note.LineCount(); ++i)
         Err(console, {{note.LineAt(i), Ansi}});
     PatchState state = PatchState::Unconfirmed;
+    std::optional<PatchState> owed;
     if (const std::optional<EscapedError> error = ErrorOf([&] {
+            owed = services.Patch().ReadOwedRebuild(paths.SourceFile);
             state = LocatePatchSite(
                         LineList::AdoptBytes(services.Patch().ReadFileBytes(paths.SourceFile)))
                         .State;
@@ -214,10 +246,21 @@ int Status(ConsoleServices& services, ConsoleOutput& console, const InstallPaths
         Out(console, {{"unchanged: "}, {paths.SourceFile, Ansi}, {" as it was"}});
         return ExitFileError;
     }
+    if (state == PatchState::Unconfirmed) {
+        Out(console, {{StateWord(state)}, {owed ? ", rebuild owed" : ""}});
+        return ExitUnconfirmed;
+    }
+    if (owed) {
+        // Not in effect until the compiler has run on the source: a detection rule that asks for
+        // exit code 0 sends the machine an apply, which pays it.
+        Err(console, {{"An earlier run changed "},
+                      {paths.SourceFile, Ansi},
+                      {" and was cut off before its compiler ended: the unit is not rebuilt."}});
+        Out(console, {{StateWord(state)}, {", rebuild owed"}});
+        return ExitNotPatched;
+    }
     Out(console, {{StateWord(state)}});
-    return state == PatchState::Patched      ? ExitDone
-           : state == PatchState::NotPatched ? ExitNotPatched
-                                             : ExitUnconfirmed;
+    return state == PatchState::Patched ? ExitDone : ExitNotPatched;
 }
 
 int Run(const ConsoleArguments& arguments, ConsoleServices& services, ConsoleOutput& console) {

@@ -55,7 +55,9 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<ArgumentItem> items;
     for (int i = 1; i < argc; ++i)
         items.push_back(AnsiItem(argv[i]));
+    const ConsoleArguments arguments = ParseConsoleArguments(items);
     std::unique_ptr<ConsoleOutput> console = MakeStandardStreams();
-    std::unique_ptr<ConsoleServices> services = MakeWin32ConsoleServices(*console);
-    return RunConsoleCommand(ParseConsoleArguments(items), *services, *console);
+    std::unique_ptr<ConsoleServices> services =
+        MakeWin32ConsoleServices(*console, arguments.waitSeconds * 1000UL);
+    return RunConsoleCommand(arguments, *services, *console);
 }

@@ -95,10 +95,11 @@ CaptureNames CaptureFilesInTemp() {
 
 class Win32ConsoleServices : public ConsoleServices {
   public:
-    explicit Win32ConsoleServices(ConsoleOutput& console)
-        : Win32ConsoleServices(console, CaptureFilesInTemp()) {}
+    Win32ConsoleServices(ConsoleOutput& console, unsigned long lockWaitMs)
+        : Win32ConsoleServices(console, CaptureFilesInTemp(), lockWaitMs) {}
 
-    Win32ConsoleServices(ConsoleOutput& console, const CaptureNames& capture)
+    Win32ConsoleServices(ConsoleOutput& console, const CaptureNames& capture,
+                         unsigned long lockWaitMs)
         : install_(MakeWin32InstallServices()),
           patch_(MakeWin32PatchServices(
               [&console](const std::string& text, const std::string& caption) {
@@ -114,7 +115,8 @@ class Win32ConsoleServices : public ConsoleServices {
                                    console.Err(lines.LineAt(i), TextEncoding::Oem);
                                    console.Err("\r\n");
                                }
-                           }})) {}
+                           }},
+              lockWaitMs)) {}
 
     InstallServices& Install() override { return *install_; }
     PatchServices& Patch() override { return *patch_; }
@@ -137,6 +139,7 @@ class Win32ConsoleServices : public ConsoleServices {
 
 } // namespace
 
-std::unique_ptr<ConsoleServices> MakeWin32ConsoleServices(ConsoleOutput& console) {
-    return std::make_unique<Win32ConsoleServices>(console);
+std::unique_ptr<ConsoleServices> MakeWin32ConsoleServices(ConsoleOutput& console,
+                                                          unsigned long lockWaitMs) {
+    return std::make_unique<Win32ConsoleServices>(console, lockWaitMs);
 }

@@ -3,6 +3,8 @@
 #include <memory>
 
 // The registry, files and runner of Windows for the console program; a failed compiler start is
-// written to console's standard error.
-std::unique_ptr<ConsoleServices> MakeWin32ConsoleServices(ConsoleOutput& console);
+// written to console's standard error. Another program's hold on the installation is waited out
+// up to lockWaitMs.
+std::unique_ptr<ConsoleServices> MakeWin32ConsoleServices(ConsoleOutput& console,
+                                                          unsigned long lockWaitMs);
 

@@ -2,6 +2,8 @@
 #include "text/PathParts.h"
 #include "text/TextFunctions.h"
 
+#include <memory>
+
 std::string CompilerParameters(const std::string& sourceFile, const std::string& unitFile) {
     const std::string unitFolder = FolderPart(unitFile);
     std::string parameters = "\"" + sourceFile + "\" -Q -H -n";
@@ -25,34 +27,164 @@ bool SingleByteCodePage(LeadByteRule isLeadByte) {
     return true;
 }
 
-// Decides on the change and sets the status text; true when the list was changed. The status is
-// always set before anything is written.
-bool ChangeBySite(PatchView& view, LineList& working, const PatchSite& site, PatchIntent intent) {
+PatchState StateAfter(PatchIntent intent, PatchState found) {
+    if (intent == PatchIntent::Apply)
+        return PatchState::Patched;
+    if (intent == PatchIntent::Remove)
+        return PatchState::NotPatched;
+    return found == PatchState::NotPatched ? PatchState::Patched : PatchState::NotPatched;
+}
+
+// A click waiting at a pump point runs a whole command inside another, on the one thread. The
+// record that a command under way wrote is that command's to pay with its own compiler run, not a
+// rebuild that a cut-off run left owed: a command inside it does as it would without the record.
+thread_local int commandsUnderWay = 0;
+thread_local bool recordOfACommandUnderWay = false;
+
+class CommandUnderWay {
+  public:
+    CommandUnderWay() { ++commandsUnderWay; }
+    ~CommandUnderWay() {
+        if (--commandsUnderWay == 0)
+            recordOfACommandUnderWay = false;
+    }
+    CommandUnderWay(const CommandUnderWay&) = delete;
+    CommandUnderWay& operator=(const CommandUnderWay&) = delete;
+};
+
+// One run's hold on the installation: the source and the record of an owed rebuild are read only
+// while it is held.
+class Run {
+  public:
+    Run(PatchView& view, PatchServices& services, const InstallPaths& paths, PatchIntent intent,
+        PatchOutcome& outcome)
+        : view_(view), services_(services), paths_(paths), intent_(intent), outcome_(outcome) {}
+
+    void Lock() {
+        lock_ = services_.LockInstallation(paths_.SourceFile);
+        if (!lock_) {
+            outcome_.busy = true;
+            throw QuillmendError(BusyMessage(paths_.SourceFile));
+        }
+    }
+    void Unlock() { lock_.reset(); }
+
+    // The record first: a run that saved and was cut off left it before its save.
+    PatchSite Read(LineList& working) {
+        outcome_.owed = services_.ReadOwedRebuild(paths_.SourceFile);
+        if (recordOfACommandUnderWay)
+            outcome_.owed.reset();
+        if (intent_ == PatchIntent::Toggle) {
+            services_.LoadLines(working, paths_.SourceFile);
+        } else {
+            original_ = services_.ReadFileBytes(paths_.SourceFile);
+            working = LineList::AdoptBytes(original_);
+        }
+        outcome_.read = true;
+        const PatchSite site = LocatePatchSite(working);
+        outcome_.found = site.State;
+        return site;
+    }
+
+    const std::string& Original() const { return original_; }
+
+  private:
+    PatchView& view_;
+    PatchServices& services_;
+    const InstallPaths& paths_;
+    PatchIntent intent_;
+    PatchOutcome& outcome_;
+    std::unique_ptr<InstallationLock> lock_;
+    std::string original_;
+};
+
+enum class Step { Nothing, Change, Rebuild };
+
+// Decides what the run does and sets the status text, always before anything is written. The
+// window's prompt waits with the lock let go: whoever answers it, no other program waits on them.
+// After Yes the source is read again under the lock, and the removal is made on what it holds
+// then.
+Step Decide(PatchView& view, Run& run, LineList& working, PatchSite& site, PatchIntent intent,
+            const PatchOutcome& outcome) {
+    const std::string name = view.FileEntryCaption(0);
+    // An owed rebuild is paid on the source as it stands when it is already as asked; a click pays
+    // it when the source still holds the state the record names (else the click is as ever, and
+    // a change it makes pays it too).
+    const bool asAsked = intent == PatchIntent::Apply    ? site.State == PatchState::Patched
+                         : intent == PatchIntent::Remove ? site.State == PatchState::NotPatched
+                                                         : outcome.owed == site.State;
+    if (outcome.owed && site.State != PatchState::Unconfirmed && asAsked) {
+        view.SetStatus(RebuildStatusText(name));
+        return Step::Rebuild;
+    }
     switch (site.State) {
     case PatchState::NotPatched:
         if (intent == PatchIntent::Remove)
-            return false;
-        view.SetStatus(view.FileEntryCaption(0) + " patched...");
+            return Step::Nothing;
+        view.SetStatus(name + " patched...");
         ApplyPatch(working, site);
-        return true;
+        return Step::Change;
     case PatchState::Patched:
         if (intent == PatchIntent::Apply)
-            return false;
-        if (intent == PatchIntent::Remove || view.ConfirmYesNo(ConfirmRemoveText)) {
-            RemovePatch(working, site);
-            view.SetStatus("patch removed from " + view.FileEntryCaption(0) + "...");
-            return true;
+            return Step::Nothing;
+        if (intent == PatchIntent::Toggle) {
+            run.Unlock();
+            if (!view.ConfirmYesNo(ConfirmRemoveText)) {
+                view.SetStatus("patch not removed");
+                return Step::Nothing;
+            }
+            run.Lock();
+            site = run.Read(working);
+            if (site.State == PatchState::NotPatched) {
+                view.SetStatus(AlreadyRemovedStatusText(name));
+                return Step::Nothing;
+            }
+            if (site.State == PatchState::Unconfirmed) {
+                view.SetStatus("Version not confirmed!");
+                return Step::Nothing;
+            }
         }
-        view.SetStatus("patch not removed");
-        return false;
+        RemovePatch(working, site);
+        view.SetStatus("patch removed from " + name + "...");
+        return Step::Change;
     case PatchState::Unconfirmed:
-        view.SetStatus("Version not confirmed!");
-        return false;
+        break;
     }
-    return false;
+    view.SetStatus("Version not confirmed!");
+    return Step::Nothing;
 }
 
 } // namespace
+
+std::string RebuildStatusText(const std::string& fileName) {
+    return "owed rebuild of " + fileName + "...";
+}
+
+std::string AlreadyRemovedStatusText(const std::string& fileName) {
+    return "patch already removed from " + fileName;
+}
+
+std::vector<MessagePart> BusyMessage(const std::string& sourceFile) {
+    return {{"Another run of Quillmend is changing this installation: ", true},
+            {sourceFile, false},
+            {". Nothing was changed; try again when it has finished.", true}};
+}
+
+LineList OwedRebuildNote(std::optional<PatchState> owed, PatchState state,
+                         const std::string& fileName) {
+    LineList note;
+    if (!owed)
+        return note;
+    if (*owed == state && state != PatchState::Unconfirmed) {
+        note.AppendLine("An earlier run changed " + fileName +
+                        " but did not finish rebuilding its unit. Click Patch to rebuild it.");
+    } else {
+        note.AppendLine("An earlier run changed " + fileName +
+                        " but did not finish rebuilding its unit, and the file has changed "
+                        "since. The next change rebuilds the unit.");
+    }
+    return note;
+}
 
 PatchOutcome RunPatchCommand(PatchView& view, PatchServices& services, const InstallPaths& paths,
                              PatchIntent intent, LeadByteRule isLeadByte) {
@@ -60,37 +192,38 @@ PatchOutcome RunPatchCommand(PatchView& view, PatchServices& services, const Ins
     PatchOutcome outcome;
     // The working list lives on the stack, so it is released on every path, errors included.
     LineList working;
-    // An unattended run keeps the bytes it read, to put them back should the rebuild fail.
-    std::string original;
+    const CommandUnderWay underWay;
+    Run run(view, services, paths, intent, outcome);
 
     view.SetStatus("");
     view.ClearOutput();
     view.PumpMessages();
 
     const auto command = [&] {
-        if (unattended) {
-            original = services.ReadFileBytes(paths.SourceFile);
-            working = LineList::AdoptBytes(original);
-        } else {
-            services.LoadLines(working, paths.SourceFile);
-        }
-        outcome.read = true;
+        run.Lock();
+        PatchSite site = run.Read(working);
+        const Step step = Decide(view, run, working, site, intent, outcome);
+        outcome.rebuildOnly = step == Step::Rebuild;
 
-        const PatchSite site = LocatePatchSite(working);
-        outcome.found = site.State;
-        const bool changed = ChangeBySite(view, working, site, intent);
-
-        if (changed) {
+        if (step == Step::Change) {
             services.CheckCaptureFile();
+            // On the disk before the save begins: cut off after it, the run leaves the record.
+            services.RecordOwedRebuild(paths.SourceFile, StateAfter(intent, outcome.found));
+            recordOfACommandUnderWay = true;
             services.SaveLines(working, paths.SourceFile);
             outcome.saved = true;
-            view.PumpMessages();
         }
+        if (step != Step::Nothing)
+            view.PumpMessages();
         working.ClearLines();
-        if (changed) {
+        if (step != Step::Nothing) {
             outcome.compiler =
                 services.RunCaptured(FolderPart(paths.SourceFile), paths.CompilerFile,
                                      CompilerParameters(paths.SourceFile, paths.UnitFile), working);
+            if (outcome.compiler.Succeeded()) {
+                services.ClearOwedRebuild(paths.SourceFile);
+                recordOfACommandUnderWay = false;
+            }
         }
         outcome.compilerLines = working;
     };
@@ -100,16 +233,21 @@ PatchOutcome RunPatchCommand(PatchView& view, PatchServices& services, const Ins
         command();
 
     // Left alone, a source saved but not compiled disagrees with its unit; nobody is watching
-    // to notice, so the source goes back to what it was.
+    // to notice, so the source goes back to what it was, and with it the record: a rebuild owed
+    // from before this run is owed still.
     if (unattended && outcome.saved && (outcome.error || !outcome.compiler.Succeeded())) {
         outcome.putBackError = ErrorOf([&] {
-            services.ReplaceFileBytes(paths.SourceFile, original);
+            services.ReplaceFileBytes(paths.SourceFile, run.Original());
             outcome.putBack = true;
+            if (outcome.owed)
+                services.RecordOwedRebuild(paths.SourceFile, *outcome.owed);
+            else
+                services.ClearOwedRebuild(paths.SourceFile);
         });
     }
+    run.Unlock();
     if (outcome.error)
         return outcome;
-
     // The compiler's OEM u-umlaut (0x81) shown as the ANSI one (0xFC): right for a Western
     // system's window. In a double-byte code page 0x81 begins a character of its own (in 932 the
     // punctuation of the line), which the replacement would break. An unattended run's output

@@ -10,6 +10,7 @@
 #include "text/LeadByte.h"
 #include <optional>
 #include <string>
+#include <vector>
 
 inline constexpr const char* ConfirmRemoveText = "File is always patched!\rRemove Patch?";
 
@@ -21,8 +22,15 @@ enum class PatchIntent { Toggle, Apply, Remove };
 
 // What the command did.
 struct PatchOutcome {
+    // Another program held the installation's lock for as long as the run would wait: nothing
+    // was read or changed.
+    bool busy = false;
     bool read = false; // the source was read, so found holds its state
     PatchState found = PatchState::Unconfirmed;
+    // The rebuild that an earlier run left owed, as its record named it when the source was read.
+    std::optional<PatchState> owed;
+    // The source was already as asked, and the compiler ran on it only to pay an owed rebuild.
+    bool rebuildOnly = false;
     bool saved = false;
     CompilerRun compiler; // started is false when no compiler was run or it could not start
     // The compiler's output as captured, before any mapping for the window's display.
@@ -33,6 +41,17 @@ struct PatchOutcome {
     std::optional<EscapedError> error;
     std::optional<EscapedError> putBackError;
 };
+
+// The status texts that are not the window's own: a click that only pays an owed rebuild, a Yes
+// after which another program had already taken the change out, a lock held by another program.
+std::string RebuildStatusText(const std::string& fileName);
+std::string AlreadyRemovedStatusText(const std::string& fileName);
+std::vector<MessagePart> BusyMessage(const std::string& sourceFile);
+
+// What the window says at start of a rebuild that an interrupted run left owed; empty when none is
+// owed. state is the source's as read now.
+LineList OwedRebuildNote(std::optional<PatchState> owed, PatchState state,
+                         const std::string& fileName);
 
 // The compiler's parameters for the source file and the folder of the unit file.
 std::string CompilerParameters(const std::string& sourceFile, const std::string& unitFile);

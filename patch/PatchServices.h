@@ -1,7 +1,10 @@
 #pragma once
 // What the patch command needs from the platform besides the window.
 
+#include "patch/PatchSite.h"
 #include "text/LineList.h"
+#include <memory>
+#include <optional>
 #include <string>
 
 // How a compiler run went: whether it started at all, and the code it ended with.
@@ -11,9 +14,29 @@ struct CompilerRun {
     bool Succeeded() const { return started && exitCode == 0; }
 };
 
+// Held while a run reads, changes and rebuilds an installation; let go when destroyed.
+class InstallationLock {
+  public:
+    virtual ~InstallationLock() = default;
+};
+
 class PatchServices {
   public:
     virtual ~PatchServices() = default;
+    // The installation's lock, beside its source file, so that two programs never change it at
+    // once; waits for it as long as the services were told to, and is nullptr when another
+    // program held it all that time. Within one program it is taken again at once: a command that
+    // a pump point runs inside another is not the other program. Where it cannot be made for lack
+    // of rights, raises the create error that the save of the source would raise.
+    virtual std::unique_ptr<InstallationLock> LockInstallation(const std::string& sourceFile) = 0;
+    // The record, beside the source, of a rebuild that a run owes: it is written before the save
+    // and goes once a compiler run has ended with 0, so that a run cut off in between leaves it
+    // for the next one. It names the state that the saved source was to have; a record that
+    // names none of the known states reads as Unconfirmed. nullopt: no rebuild is owed.
+    virtual std::optional<PatchState> ReadOwedRebuild(const std::string& sourceFile) = 0;
+    // Written through to the disk before it returns, as the save does.
+    virtual void RecordOwedRebuild(const std::string& sourceFile, PatchState state) = 0;
+    virtual void ClearOwedRebuild(const std::string& sourceFile) = 0;
     virtual void LoadLines(LineList& list, const std::string& path) = 0;
     virtual void SaveLines(const LineList& list, const std::string& path) = 0;
     // The file's bytes as they are, with LoadLines' errors; and its content replaced by these

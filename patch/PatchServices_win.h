@@ -12,7 +12,9 @@ struct ErrorCapture {
 
 // The file services and the captured runner of Windows; a failed compiler start goes to
 // showStartFailure. The compiler's output is captured through capturePath ("Test.tmp" in the
-// current folder when empty).
+// current folder when empty). The installation's lock is waited for up to lockWaitMs when another
+// program holds it.
 std::unique_ptr<PatchServices> MakeWin32PatchServices(StartFailureDisplay showStartFailure,
                                                       std::string capturePath = {},
-                                                      ErrorCapture errorCapture = {});
+                                                      ErrorCapture errorCapture = {},
+                                                      unsigned long lockWaitMs = 0);

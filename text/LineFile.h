@@ -8,10 +8,10 @@
 void LoadLines(LineList& list, const std::string& path);
 
 // Replaces the file's content with the list's lines. The new content is written to a file beside
-// the target, named as the target with TemporarySuffix added ("WinHelpViewer.pas.qm~tmp"), and
-// moved over it in one step, so a failed save never leaves the target truncated: EFCreateError when
-// the target or that file cannot be written (one that a killed save left behind is replaced, unless
-// it is read-only or held open), EWriteError when the write falls short.
+// the target, named by TemporaryPathFor, and moved over it in one step, so a failed save never
+// leaves the target truncated: EFCreateError when the target or that file cannot be written (one
+// that a killed save left behind is replaced, unless it is read-only or held open), EWriteError
+// when the write falls short.
 void SaveLines(const LineList& list, const std::string& path);
 
 // The file's bytes as they are, with LoadLines' error; and its content replaced by these bytes in
@@ -19,4 +19,7 @@ void SaveLines(const LineList& list, const std::string& path);
 std::string ReadFileBytes(const std::string& path);
 void ReplaceFileBytes(const std::string& path, const std::string& bytes);
 
-inline constexpr const char* TemporarySuffix = ".qm~tmp";
+// The save's own file beside the target: the target's path with its last character made '~' (or
+// '$' where it is '~' already), so "WinHelpViewer.pa~". Never longer than the target's path, so
+// a target whose path just fits the system's limit can still be saved.
+std::string TemporaryPathFor(const std::string& path);

@@ -182,7 +182,7 @@ void ReplaceWith(const std::string& path,
     const bool targetCreated = CheckTargetWritable(path);
     FileRemover createdTarget(targetCreated ? path : std::string());
 
-    const std::string temporaryPath = path + TemporarySuffix;
+    const std::string temporaryPath = TemporaryPathFor(path);
     HANDLE handle = CreateTemporaryBeside(path, temporaryPath);
     FileRemover temporary(temporaryPath);
     {
@@ -205,6 +205,13 @@ void ReplaceWith(const std::string& path,
 }
 
 } // namespace
+
+std::string TemporaryPathFor(const std::string& path) {
+    std::string temporary = path;
+    if (!temporary.empty())
+        temporary.back() = temporary.back() == '~' ? '$' : '~';
+    return temporary;
+}
 
 void LoadLines(LineList& list, const std::string& path) {
     // The list takes the bytes over as they are; it is left as it was if the read failed.

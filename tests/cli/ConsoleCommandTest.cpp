@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -68,6 +69,15 @@ class FakePatch : public PatchServices {
             throw EFCreateError(path, "Zugriff verweigert");
         files[path] = FormatLines(list);
     }
+    // Another run holds the installation.
+    bool busy = false;
+    std::optional<PatchState> owed;
+    std::unique_ptr<InstallationLock> LockInstallation(const std::string&) override {
+        return busy ? nullptr : std::make_unique<InstallationLock>();
+    }
+    std::optional<PatchState> ReadOwedRebuild(const std::string&) override { return owed; }
+    void RecordOwedRebuild(const std::string&, PatchState state) override { owed = state; }
+    void ClearOwedRebuild(const std::string&) override { owed.reset(); }
     CompilerRun RunCaptured(const std::string&, const std::string&, const std::string& given,
                             LineList& output) override {
         ++compilerRuns;
@@ -238,6 +248,103 @@ TEST(ConsoleCommand, FailedSaveChangesNothingAndIsAFileError) {
     EXPECT_EQ(LastLine(console.out), "unchanged: " + Source + " as it was");
 }
 
+TEST(ConsoleArguments, WaitIsInWholeSecondsWithADefaultOfMinutes) {
+    struct {
+        std::vector<std::string> items;
+        unsigned seconds;
+    } cases[] = {
+        {{"apply"}, 300},
+        {{"apply", "--wait", "0"}, 0},
+        {{"remove", "/WAIT", "86400"}, 86400},
+        {{"--wait", "45", "apply"}, 45},
+    };
+    for (const auto& c : cases) {
+        const ConsoleArguments arguments = ParseConsoleArguments(c.items);
+        EXPECT_EQ(arguments.error, "") << ::testing::PrintToString(c.items);
+        EXPECT_EQ(arguments.waitSeconds, c.seconds) << ::testing::PrintToString(c.items);
+    }
+}
+
+// Another run holds the installation for all of --wait: nothing is read or changed, and the
+// run says so in its last line.
+TEST(ConsoleCommand, InstallationHeldByAnotherRunIsExitCode8) {
+    for (const char* command : {"apply", "remove"}) {
+        FakeConsole console;
+        console.MakeInstallation(NotPatched);
+        console.patch.busy = true;
+        EXPECT_EQ(console.Run({command, "--wait", "0"}), 8) << command;
+        EXPECT_EQ(console.out, "unchanged: busy: another run is changing this installation\r\n")
+            << command;
+        EXPECT_EQ(console.err, "Another run of Quillmend is changing this installation: " +
+                                   Source +
+                                   ". Nothing was changed; try again when it has finished.\r\n")
+            << command;
+        EXPECT_EQ(console.patch.reads, 0) << command;
+        EXPECT_EQ(console.files[Source], NotPatched) << command;
+    }
+    // status takes no lock.
+    FakeConsole console;
+    console.MakeInstallation(NotPatched);
+    console.patch.busy = true;
+    EXPECT_EQ(console.Run({"status"}), 1);
+    EXPECT_EQ(console.out, "not patched\r\n");
+}
+
+// A rebuild that a cut-off run left owed: status says the change is not in effect, apply and
+// remove run the compiler even on a source that is already as asked, and report a change.
+TEST(ConsoleCommand, OwedRebuildIsReportedByStatusAndPaidByApplyOrRemove) {
+    const auto P = PatchState::Patched;
+    const auto N = PatchState::NotPatched;
+    struct {
+        const char* command;
+        std::string source;
+        PatchState owed;
+        bool compilerSucceeds;
+        int exitCode;
+        std::string out;
+        int compilerRuns;
+        bool owedAfter;
+    } cases[] = {
+        {"status", Patched, P, true, 1, "patched, rebuild owed\r\n", 0, true},
+        {"status", NotPatched, N, true, 1, "not patched, rebuild owed\r\n", 0, true},
+        {"status", Unknown, P, true, 4, "unconfirmed, rebuild owed\r\n", 0, true},
+        {"apply", Patched, P, true, 0,
+         "owed rebuild of WinHelpViewer.pas...\r\n" + CompilerLines +
+             "changed: owed rebuild done for " + Source + " (patched)\r\n",
+         1, false},
+        {"remove", NotPatched, N, true, 0,
+         "owed rebuild of WinHelpViewer.pas...\r\n" + CompilerLines +
+             "changed: owed rebuild done for " + Source + " (not patched)\r\n",
+         1, false},
+        // Edited by hand since: said, and the source as it stands is compiled.
+        {"apply", Patched, N, true, 0,
+         "owed rebuild of WinHelpViewer.pas...\r\n" + CompilerLines +
+             "note: the rebuild owed by an earlier run was for a source that was not patched; "
+             "it is patched now\r\nchanged: owed rebuild done for " + Source + " (patched)\r\n",
+         1, false},
+        {"apply", NotPatched, P, true, 0,
+         "WinHelpViewer.pas patched...\r\n" + CompilerLines +
+             "note: the rebuild owed by an earlier run was for a source that was patched; it is "
+             "not patched now\r\nchanged: patch applied to " + Source + "\r\n",
+         1, false},
+        {"apply", Patched, P, false, 6,
+         "owed rebuild of WinHelpViewer.pas...\r\n" + CompilerLines +
+             "unchanged: the compiler failed, the rebuild is still owed\r\n",
+         1, true},
+    };
+    for (const auto& c : cases) {
+        FakeConsole console;
+        console.MakeInstallation(c.source);
+        console.patch.owed = c.owed;
+        console.patch.compilerSucceeds = c.compilerSucceeds;
+        const std::string context = std::string(c.command) + " on " + c.source;
+        EXPECT_EQ(console.Run({c.command}), c.exitCode) << context;
+        EXPECT_EQ(console.out, c.out) << context;
+        EXPECT_EQ(console.patch.compilerRuns, c.compilerRuns) << context;
+        EXPECT_EQ(console.patch.owed.has_value(), c.owedAfter) << context;
+    }
+}
+
 template <typename Change> FakeRegistrySetup Registry(Change change) {
     FakeRegistrySetup setup;
     change(setup);
@@ -375,6 +482,11 @@ TEST(ConsoleArguments, UsageErrorsAndHelp) {
          2,
          "quillmend-cli: a folder cannot hold a double quote: C:\\a b\" apply (write the folder "
          "without a backslash before a closing quote)"},
+        {{"apply", "--wait"}, 2, "quillmend-cli: a number of seconds from 0 to 86400 must follow --wait"},
+        {{"apply", "--wait", "-1"}, 2, "quillmend-cli: a number of seconds from 0 to 86400 must follow --wait"},
+        {{"apply", "--wait", "86401"}, 2, "quillmend-cli: a number of seconds from 0 to 86400 must follow --wait"},
+        {{"apply", "--wait", "1.5"}, 2, "quillmend-cli: a number of seconds from 0 to 86400 must follow --wait"},
+        {{"apply", "--wait", "1", "--wait", "2"}, 2, "quillmend-cli: --wait given twice"},
         {{"--help"}, 0, ""},
         {{"/?"}, 0, ""},
         {{"STATUS", "/?"}, 0, ""},
@@ -456,7 +568,7 @@ TEST(ConsoleArguments, HelpAndEveryDocumentGiveTheSameExitCodes) {
     FakeConsole console;
     console.Run({"--help"});
     const std::map<int, std::string> help = ExitCodeTable(console.out);
-    ASSERT_EQ(help.size(), 8u) << console.out;
+    ASSERT_EQ(help.size(), 9u) << console.out;
     EXPECT_EQ(help.at(7), "no delphi 2005 on this");
     EXPECT_EQ(help.at(3), "installation incomplete a file missing");
     for (const char* document : {"README.md", "docs/deploy.md", "docs/user/README.txt"})

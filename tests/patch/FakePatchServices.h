@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,35 @@ class FakePatchServices : public PatchServices {
     // Thrown by RunCaptured instead of a run, as the runner does when the capture file cannot be
     // read back: the compiler ran, nothing is appended.
     std::function<void()> readBack;
+    // Another program holds the installation's lock: every attempt to take it finds it held.
+    bool lockedElsewhere = false;
+    // Called as the lock is taken, before it is counted as held, to let a test act at that moment.
+    std::function<void()> onLock;
+    // The record of an owed rebuild, as the services keep it.
+    std::optional<PatchState> owed;
+    int locksHeld = 0;
+
+    std::unique_ptr<InstallationLock> LockInstallation(const std::string& path) override {
+        Log("Lock(" + path + ")");
+        if (onLock)
+            onLock();
+        if (lockedElsewhere)
+            return nullptr;
+        ++locksHeld;
+        return std::make_unique<Hold>(*this);
+    }
+    std::optional<PatchState> ReadOwedRebuild(const std::string&) override {
+        Log("ReadOwedRebuild");
+        return owed;
+    }
+    void RecordOwedRebuild(const std::string&, PatchState state) override {
+        Log(std::string("RecordOwedRebuild(") + StateName(state) + ")");
+        owed = state;
+    }
+    void ClearOwedRebuild(const std::string&) override {
+        Log("ClearOwedRebuild");
+        owed.reset();
+    }
 
     void LoadLines(LineList& list, const std::string& path) override {
         Log("LoadLines(" + path + ")");
@@ -83,6 +114,22 @@ class FakePatchServices : public PatchServices {
     }
 
   private:
+    class Hold : public InstallationLock {
+      public:
+        explicit Hold(FakePatchServices& services) : services_(services) {}
+        ~Hold() override {
+            --services_.locksHeld;
+            services_.Log("Unlock");
+        }
+
+      private:
+        FakePatchServices& services_;
+    };
+    static const char* StateName(PatchState state) {
+        return state == PatchState::Patched      ? "patched"
+               : state == PatchState::NotPatched ? "not patched"
+                                                 : "unconfirmed";
+    }
     void Log(const std::string& call) {
         calls.push_back(call);
         if (sharedLog)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -362,6 +363,214 @@ TEST(PatchCommand, UnattendedRunPutsTheSourceBackWhenTheRebuildFails) {
                     << context;
             }
         }
+    }
+}
+
+// The lock is held from the read to the compiler's end, and let go while the prompt waits: after
+// Yes the source is read again under a new hold.
+TEST(PatchCommand, LockIsHeldFromTheReadToTheCompilersEndButNeverWhileThePromptWaits) {
+    const std::string lock = "Lock(" + paths.SourceFile + ")";
+    const std::string load = "LoadLines(" + paths.SourceFile + ")";
+    const std::string ask = "ConfirmYesNo(File is always patched!\rRemove Patch?)";
+    struct {
+        const char* name;
+        std::string source;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"apply",
+         unpatched,
+         {"SetStatus()", "ClearOutput", "PumpMessages", lock, "ReadOwedRebuild", load,
+          "SetStatus(WinHelpViewer.pas patched...)", "CheckCaptureFile",
+          "RecordOwedRebuild(patched)", "SaveLines(" + paths.SourceFile + ")", "PumpMessages",
+          compileCall, "ClearOwedRebuild", "Unlock", "ShowOutput(2)"}},
+        {"removal after Yes",
+         patched,
+         {"SetStatus()", "ClearOutput", "PumpMessages", lock, "ReadOwedRebuild", load, "Unlock",
+          ask, lock, "ReadOwedRebuild", load,
+          "SetStatus(patch removed from WinHelpViewer.pas...)", "CheckCaptureFile",
+          "RecordOwedRebuild(not patched)", "SaveLines(" + paths.SourceFile + ")",
+          "PumpMessages", compileCall, "ClearOwedRebuild", "Unlock", "ShowOutput(2)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(c.source);
+        f.services.sharedLog = &f.ui.calls;
+        f.ui.answers = {true};
+        f.Click();
+        EXPECT_EQ(f.ui.calls, c.calls);
+        EXPECT_EQ(f.services.locksHeld, 0);
+        EXPECT_FALSE(f.services.owed);
+    }
+}
+
+// What another program did while the prompt waited is what the removal acts on.
+TEST(PatchCommand, AfterYesTheRemovalActsOnTheSourceAsItIsThen) {
+    const std::string unknown = "unit Other;\r\nend.\r\n";
+    struct {
+        const char* name;
+        std::string meanwhile; // the source when the second hold is taken
+        bool busy;             // another program holds the lock then
+        std::string status, after;
+        int saves;
+    } cases[] = {
+        {"unchanged meanwhile", patched, false, "patch removed from WinHelpViewer.pas...", removed,
+         1},
+        {"already taken out", removed, false, "patch already removed from WinHelpViewer.pas",
+         removed, 0},
+        {"no longer of a known shape", unknown, false, "Version not confirmed!", unknown, 0},
+        {"held by another program", patched, true, "", patched, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(patched);
+        f.ui.answers = {true};
+        int holds = 0;
+        f.services.onLock = [&] {
+            if (++holds == 2) {
+                f.services.files[paths.SourceFile] = c.meanwhile;
+                f.services.lockedElsewhere = c.busy;
+            }
+        };
+        if (c.busy) {
+            try {
+                f.Click();
+                ADD_FAILURE() << "a held lock did not end the command";
+            } catch (const QuillmendError& e) {
+                EXPECT_EQ(e.Message(), "Another run of Quillmend is changing this installation: " +
+                                           paths.SourceFile +
+                                           ". Nothing was changed; try again when it has finished.");
+            }
+        } else {
+            f.Click();
+        }
+        // The prompt's answer left the status line as it was; a busy end leaves it empty.
+        EXPECT_EQ(f.ui.status, c.status);
+        EXPECT_EQ(f.services.files[paths.SourceFile], c.after);
+        EXPECT_EQ(static_cast<int>(f.services.saves.size()), c.saves);
+        EXPECT_EQ(static_cast<int>(f.services.runs.size()), c.saves);
+        EXPECT_EQ(f.services.locksHeld, 0);
+    }
+}
+
+TEST(PatchCommand, InstallationHeldByAnotherProgramIsNeitherReadNorChanged) {
+    for (PatchIntent intent : {PatchIntent::Toggle, PatchIntent::Apply, PatchIntent::Remove}) {
+        SCOPED_TRACE(static_cast<int>(intent));
+        Fixture f(unpatched);
+        f.services.lockedElsewhere = true;
+        PatchOutcome outcome;
+        if (intent == PatchIntent::Toggle) {
+            EXPECT_THROW(f.Click(), QuillmendError);
+        } else {
+            ASSERT_NO_THROW(outcome = RunPatchCommand(f.ui, f.services, paths, intent));
+            EXPECT_TRUE(outcome.busy);
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->message,
+                      "Another run of Quillmend is changing this installation: " +
+                          paths.SourceFile +
+                          ". Nothing was changed; try again when it has finished.");
+            EXPECT_FALSE(outcome.read);
+        }
+        EXPECT_EQ(f.services.calls, std::vector<std::string>{"Lock(" + paths.SourceFile + ")"});
+        EXPECT_EQ(f.ui.status, "");
+        EXPECT_EQ(f.services.files[paths.SourceFile], unpatched);
+    }
+}
+
+// A rebuild that a cut-off run left owed: paid by a run whose source is already as asked (a click:
+// as the record says), and by any change; left for later by a run that changes and compiles
+// nothing.
+TEST(PatchCommand, OwedRebuildIsPaidByTheNextRunThatCanPayIt) {
+    const std::string unknown = "unit Other;\r\nend.\r\n";
+    const std::string rebuild = "owed rebuild of WinHelpViewer.pas...";
+    const auto P = PatchState::Patched;
+    const auto N = PatchState::NotPatched;
+    struct {
+        const char* name;
+        PatchIntent intent;
+        std::string source;
+        std::optional<PatchState> owed;
+        unsigned long exitCode;
+        std::string status, after;
+        bool rebuildOnly, compiled;
+        std::optional<PatchState> owedAfter;
+    } cases[] = {
+        {"apply, patched, owed for patched", PatchIntent::Apply, patched, P, 0, rebuild, patched,
+         true, true, std::nullopt},
+        {"apply, patched, owed for not patched", PatchIntent::Apply, patched, N, 0, rebuild,
+         patched, true, true, std::nullopt},
+        {"apply, not patched, owed for patched", PatchIntent::Apply, unpatched, P, 0,
+         "WinHelpViewer.pas patched...", patched, false, true, std::nullopt},
+        {"remove, not patched, owed for not patched", PatchIntent::Remove, unpatched, N, 0,
+         rebuild, unpatched, true, true, std::nullopt},
+        {"apply, unconfirmed, owed", PatchIntent::Apply, unknown, P, 0, "Version not confirmed!",
+         unknown, false, false, P},
+        {"apply, rebuild fails", PatchIntent::Apply, patched, P, 2, rebuild, patched, true, true,
+         P},
+        {"click, patched, owed for patched", PatchIntent::Toggle, patched, P, 0, rebuild, patched,
+         true, true, std::nullopt},
+        {"click, not patched, owed for not patched", PatchIntent::Toggle, unpatched, N, 0, rebuild,
+         unpatched, true, true, std::nullopt},
+        {"click, not patched, owed for patched", PatchIntent::Toggle, unpatched, P, 0,
+         "WinHelpViewer.pas patched...", patched, false, true, std::nullopt},
+        // Asked, and declined: the record stays.
+        {"click, patched, owed for not patched", PatchIntent::Toggle, patched, N, 0,
+         "patch not removed", patched, false, false, N},
+        {"click, rebuild fails", PatchIntent::Toggle, patched, P, 2, rebuild, patched, true, true,
+         P},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(c.source);
+        f.services.owed = c.owed;
+        f.services.exitCode = c.exitCode;
+        f.ui.answers = {false};
+        const PatchOutcome outcome = RunPatchCommand(f.ui, f.services, paths, c.intent);
+        EXPECT_EQ(outcome.owed, c.owed);
+        EXPECT_EQ(outcome.rebuildOnly, c.rebuildOnly);
+        EXPECT_EQ(outcome.saved, !c.rebuildOnly && c.compiled);
+        EXPECT_EQ(f.services.runs.size(), c.compiled ? 1u : 0u);
+        EXPECT_EQ(f.ui.status, c.status);
+        EXPECT_EQ(f.services.files[paths.SourceFile], c.after);
+        EXPECT_EQ(f.services.owed, c.owedAfter);
+        EXPECT_FALSE(outcome.putBack);
+        EXPECT_EQ(f.services.locksHeld, 0);
+    }
+}
+
+// The record is on the disk before the save begins, and goes only after the compiler has ended
+// with 0: whatever cuts a run off in between, the next run finds the rebuild owed. An unattended
+// run that puts the source back puts the record back as it found it.
+TEST(PatchCommand, OwedRecordSpansTheSaveAndTheCompilerRun) {
+    const auto P = PatchState::Patched;
+    const auto N = PatchState::NotPatched;
+    struct {
+        const char* name;
+        PatchIntent intent;
+        std::optional<PatchState> before;
+        unsigned long exitCode;
+        std::optional<PatchState> after;
+    } cases[] = {
+        {"click, compiler ends with 0", PatchIntent::Toggle, std::nullopt, 0, std::nullopt},
+        // The window keeps its change and leaves the rebuild owed.
+        {"click, compiler ends with 2", PatchIntent::Toggle, std::nullopt, 2, P},
+        {"apply, compiler ends with 2, none owed before", PatchIntent::Apply, std::nullopt, 2,
+         std::nullopt},
+        {"apply, compiler ends with 2, owed before", PatchIntent::Apply, N, 2, N},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(unpatched);
+        f.services.owed = c.before;
+        f.services.exitCode = c.exitCode;
+        f.services.sharedLog = &f.ui.calls;
+        RunPatchCommand(f.ui, f.services, paths, c.intent);
+        const auto at = [&](const std::string& call) {
+            return std::find(f.ui.calls.begin(), f.ui.calls.end(), call) - f.ui.calls.begin();
+        };
+        EXPECT_LT(at("RecordOwedRebuild(patched)"), at("SaveLines(" + paths.SourceFile + ")"));
+        EXPECT_EQ(f.services.owed, c.after);
+        EXPECT_EQ(f.services.files[paths.SourceFile],
+                  c.intent == PatchIntent::Apply ? unpatched : patched);
     }
 }
 
