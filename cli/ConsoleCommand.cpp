@@ -200,9 +200,8 @@ int Report(ConsoleOutput& console, const PatchOutcome& outcome, bool apply,
             return ExitFileError;
         }
         if (!outcome.compiler.Succeeded()) {
-            Err(console, {{"The compiler failed; the rebuild for "},
-                          {source, Ansi},
-                          {" is still owed."}});
+            Err(console,
+                {{"The compiler failed; the rebuild for "}, {source, Ansi}, {" is still owed."}});
             Out(console, {{"unchanged: the compiler failed, the rebuild is still owed"}});
             return ExitCompilerFailed;
         }

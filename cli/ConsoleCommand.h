@@ -9,12 +9,12 @@
 
 // The exit codes that deployment tools read; --help and the README list the same.
 enum ConsoleExitCode : int {
-    ExitDone = 0,          // status: patched; apply/remove: the file is in the asked state
-    ExitNotPatched = 1,    // status: not patched, or a rebuild is owed
-    ExitUsage = 2,         // unknown command or option, missing folder after --root
-    ExitIncomplete = 3,    // a file missing, RootDir empty, not a folder or unreadable, key refused
-    ExitUnconfirmed = 4,   // the source is not of a known shape
-    ExitFileError = 5,     // a file could not be read, created or written
+    ExitDone = 0,        // status: patched; apply/remove: the file is in the asked state
+    ExitNotPatched = 1,  // status: not patched, or a rebuild is owed
+    ExitUsage = 2,       // unknown command or option, missing folder after --root
+    ExitIncomplete = 3,  // a file missing, RootDir empty, not a folder or unreadable, key refused
+    ExitUnconfirmed = 4, // the source is not of a known shape
+    ExitFileError = 5,   // a file could not be read, created or written
     ExitCompilerFailed = 6, // the compiler could not be started or ended with another code than 0
     ExitNotInstalled = 7,   // no Delphi 2005: the registry key is absent or has no RootDir
     ExitBusy = 8            // another run held the installation for all of --wait

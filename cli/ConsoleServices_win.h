@@ -7,4 +7,3 @@
 // up to lockWaitMs.
 std::unique_ptr<ConsoleServices> MakeWin32ConsoleServices(ConsoleOutput& console,
                                                           unsigned long lockWaitMs);
-

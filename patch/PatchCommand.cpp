@@ -2,6 +2,7 @@
 #include "text/PathParts.h"
 #include "text/TextFunctions.h"
 
+#include <exception>
 #include <memory>
 
 std::string CompilerParameters(const std::string& sourceFile, const std::string& unitFile) {
@@ -154,6 +155,15 @@ Step Decide(PatchView& view, Run& run, LineList& working, PatchSite& site, Patch
     return Step::Nothing;
 }
 
+// The record as the run found it: a rebuild owed from before stays owed.
+void RestoreRecord(PatchServices& services, const InstallPaths& paths,
+                   std::optional<PatchState> owed) {
+    if (owed)
+        services.RecordOwedRebuild(paths.SourceFile, *owed);
+    else
+        services.ClearOwedRebuild(paths.SourceFile);
+}
+
 } // namespace
 
 std::string RebuildStatusText(const std::string& fileName) {
@@ -209,8 +219,25 @@ PatchOutcome RunPatchCommand(PatchView& view, PatchServices& services, const Ins
             services.CheckCaptureFile();
             // On the disk before the save begins: cut off after it, the run leaves the record.
             services.RecordOwedRebuild(paths.SourceFile, StateAfter(intent, outcome.found));
+            const bool recordBefore = recordOfACommandUnderWay;
             recordOfACommandUnderWay = true;
-            services.SaveLines(working, paths.SourceFile);
+            std::exception_ptr saveError;
+            try {
+                services.SaveLines(working, paths.SourceFile);
+            } catch (...) {
+                saveError = std::current_exception();
+            }
+            if (saveError) {
+                // A save replaces the source in one step or not at all: it is as it was, and so
+                // is the debt. A record left naming the unsaved state would send the next run
+                // to pay for a change that never happened.
+                // (Inside a command under way the record is that command's, to pay.)
+                if (!recordBefore) {
+                    ErrorOf([&] { RestoreRecord(services, paths, outcome.owed); });
+                    recordOfACommandUnderWay = false;
+                }
+                std::rethrow_exception(saveError);
+            }
             outcome.saved = true;
         }
         if (step != Step::Nothing)
@@ -239,10 +266,7 @@ PatchOutcome RunPatchCommand(PatchView& view, PatchServices& services, const Ins
         outcome.putBackError = ErrorOf([&] {
             services.ReplaceFileBytes(paths.SourceFile, run.Original());
             outcome.putBack = true;
-            if (outcome.owed)
-                services.RecordOwedRebuild(paths.SourceFile, *outcome.owed);
-            else
-                services.ClearOwedRebuild(paths.SourceFile);
+            RestoreRecord(services, paths, outcome.owed);
         });
     }
     run.Unlock();

@@ -275,8 +275,7 @@ TEST(ConsoleCommand, InstallationHeldByAnotherRunIsExitCode8) {
         EXPECT_EQ(console.Run({command, "--wait", "0"}), 8) << command;
         EXPECT_EQ(console.out, "unchanged: busy: another run is changing this installation\r\n")
             << command;
-        EXPECT_EQ(console.err, "Another run of Quillmend is changing this installation: " +
-                                   Source +
+        EXPECT_EQ(console.err, "Another run of Quillmend is changing this installation: " + Source +
                                    ". Nothing was changed; try again when it has finished.\r\n")
             << command;
         EXPECT_EQ(console.patch.reads, 0) << command;
@@ -320,12 +319,14 @@ TEST(ConsoleCommand, OwedRebuildIsReportedByStatusAndPaidByApplyOrRemove) {
         {"apply", Patched, N, true, 0,
          "owed rebuild of WinHelpViewer.pas...\r\n" + CompilerLines +
              "note: the rebuild owed by an earlier run was for a source that was not patched; "
-             "it is patched now\r\nchanged: owed rebuild done for " + Source + " (patched)\r\n",
+             "it is patched now\r\nchanged: owed rebuild done for " +
+             Source + " (patched)\r\n",
          1, false},
         {"apply", NotPatched, P, true, 0,
          "WinHelpViewer.pas patched...\r\n" + CompilerLines +
              "note: the rebuild owed by an earlier run was for a source that was patched; it is "
-             "not patched now\r\nchanged: patch applied to " + Source + "\r\n",
+             "not patched now\r\nchanged: patch applied to " +
+             Source + "\r\n",
          1, false},
         {"apply", Patched, P, false, 6,
          "owed rebuild of WinHelpViewer.pas...\r\n" + CompilerLines +
@@ -482,10 +483,18 @@ TEST(ConsoleArguments, UsageErrorsAndHelp) {
          2,
          "quillmend-cli: a folder cannot hold a double quote: C:\\a b\" apply (write the folder "
          "without a backslash before a closing quote)"},
-        {{"apply", "--wait"}, 2, "quillmend-cli: a number of seconds from 0 to 86400 must follow --wait"},
-        {{"apply", "--wait", "-1"}, 2, "quillmend-cli: a number of seconds from 0 to 86400 must follow --wait"},
-        {{"apply", "--wait", "86401"}, 2, "quillmend-cli: a number of seconds from 0 to 86400 must follow --wait"},
-        {{"apply", "--wait", "1.5"}, 2, "quillmend-cli: a number of seconds from 0 to 86400 must follow --wait"},
+        {{"apply", "--wait"},
+         2,
+         "quillmend-cli: a number of seconds from 0 to 86400 must follow --wait"},
+        {{"apply", "--wait", "-1"},
+         2,
+         "quillmend-cli: a number of seconds from 0 to 86400 must follow --wait"},
+        {{"apply", "--wait", "86401"},
+         2,
+         "quillmend-cli: a number of seconds from 0 to 86400 must follow --wait"},
+        {{"apply", "--wait", "1.5"},
+         2,
+         "quillmend-cli: a number of seconds from 0 to 86400 must follow --wait"},
         {{"apply", "--wait", "1", "--wait", "2"}, 2, "quillmend-cli: --wait given twice"},
         {{"--help"}, 0, ""},
         {{"/?"}, 0, ""},

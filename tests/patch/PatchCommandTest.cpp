@@ -16,6 +16,7 @@ namespace {
 
 const InstallPaths paths{"C:\\BDS\\", "C:\\BDS\\source\\Win32\\vcl\\WinHelpViewer.pas",
                          "C:\\BDS\\lib\\WinHelpViewer.dcu", "C:\\BDS\\bin\\dcc32.exe"};
+const std::string lockCall = "Lock(" + paths.SourceFile + ")";
 const std::string compileCall =
     "RunCaptured(C:\\BDS\\source\\Win32\\vcl\\|C:\\BDS\\bin\\dcc32.exe|"
     "\"C:\\BDS\\source\\Win32\\vcl\\WinHelpViewer.pas\" -Q -H -nC:\\BDS\\lib\\|0)";
@@ -46,8 +47,11 @@ TEST(PatchCommand, UnpatchedFileIsPatchedSavedCompiledAndShown) {
     EXPECT_EQ(f.ui.output,
               (std::vector<std::string>{"Stand-in f\xFCr dcc32 \xFC\xFC", "second \x81"}));
     EXPECT_EQ(f.services.calls,
-              (std::vector<std::string>{"LoadLines(" + paths.SourceFile + ")", "CheckCaptureFile",
-                                        "SaveLines(" + paths.SourceFile + ")", compileCall}));
+              (std::vector<std::string>{lockCall, "ReadOwedRebuild",
+                                        "LoadLines(" + paths.SourceFile + ")", "CheckCaptureFile",
+                                        "RecordOwedRebuild(patched)",
+                                        "SaveLines(" + paths.SourceFile + ")", compileCall,
+                                        "ClearOwedRebuild", "Unlock"}));
     EXPECT_EQ(f.ui.calls, (std::vector<std::string>{"SetStatus()", "ClearOutput", "PumpMessages",
                                                     "SetStatus(WinHelpViewer.pas patched...)",
                                                     "PumpMessages", "ShowOutput(2)"}));
@@ -60,8 +64,9 @@ TEST(PatchCommand, PatchedFileAsksAndActsOnTheAnswer) {
         std::string status, file;
         size_t serviceCalls, outputLines;
     } cases[] = {
-        {"yes", true, "patch removed from WinHelpViewer.pas...", removed, 4, 2},
-        {"no", false, "patch not removed", patched, 1, 0},
+        // Held for the read, let go for the prompt, taken again for the read, save and rebuild.
+        {"yes", true, "patch removed from WinHelpViewer.pas...", removed, 13, 2},
+        {"no", false, "patch not removed", patched, 4, 0},
     };
     for (const auto& c : cases) {
         Fixture f(patched);
@@ -83,7 +88,9 @@ TEST(PatchCommand, UnrecognisedFileIsLeftAlone) {
         f.Click();
         EXPECT_EQ(f.ui.status, "Version not confirmed!");
         EXPECT_EQ(f.services.files[paths.SourceFile], source);
-        EXPECT_EQ(f.services.calls.size(), 1u);
+        EXPECT_EQ(f.services.calls,
+                  (std::vector<std::string>{lockCall, "ReadOwedRebuild",
+                                            "LoadLines(" + paths.SourceFile + ")", "Unlock"}));
         EXPECT_TRUE(f.ui.output.empty());
     }
 }
@@ -94,7 +101,13 @@ TEST(PatchCommand, FailedSaveReportsPatchedButRunsNothing) {
     EXPECT_THROW(f.Click(), EFCreateError);
     EXPECT_EQ(f.ui.status, "WinHelpViewer.pas patched...");
     EXPECT_EQ(f.services.files[paths.SourceFile], unpatched);
-    EXPECT_EQ(f.services.calls.size(), 3u);
+    // The source is as it was, so the record written for the save goes again.
+    EXPECT_EQ(f.services.calls,
+              (std::vector<std::string>{
+                  lockCall, "ReadOwedRebuild", "LoadLines(" + paths.SourceFile + ")",
+                  "CheckCaptureFile", "RecordOwedRebuild(patched)",
+                  "SaveLines(" + paths.SourceFile + ")", "ClearOwedRebuild", "Unlock"}));
+    EXPECT_FALSE(f.services.owed);
     EXPECT_TRUE(f.ui.output.empty());
 }
 
@@ -106,8 +119,9 @@ TEST(PatchCommand, CaptureFileThatCannotBeMadeStopsBeforeTheSave) {
     EXPECT_THROW(f.Click(), EFCreateError);
     EXPECT_EQ(f.ui.status, "WinHelpViewer.pas patched...");
     EXPECT_EQ(f.services.files[paths.SourceFile], unpatched);
-    EXPECT_EQ(f.services.calls, (std::vector<std::string>{"LoadLines(" + paths.SourceFile + ")",
-                                                          "CheckCaptureFile"}));
+    EXPECT_EQ(f.services.calls, (std::vector<std::string>{lockCall, "ReadOwedRebuild",
+                                                          "LoadLines(" + paths.SourceFile + ")",
+                                                          "CheckCaptureFile", "Unlock"}));
     EXPECT_TRUE(f.ui.shown.empty());
 }
 
@@ -117,7 +131,9 @@ TEST(PatchCommand, MissingSourceEndsBeforeAnyStatus) {
     EXPECT_THROW(f.Click(), EFOpenError);
     EXPECT_EQ(f.ui.status, "");
     EXPECT_TRUE(f.ui.output.empty());
-    EXPECT_EQ(f.services.calls.size(), 1u);
+    EXPECT_EQ(f.services.calls,
+              (std::vector<std::string>{lockCall, "ReadOwedRebuild",
+                                        "LoadLines(" + paths.SourceFile + ")", "Unlock"}));
 }
 
 TEST(PatchCommand, CompilerThatCannotStartOrPrintsNothingLeavesThePaneEmpty) {
@@ -184,33 +200,40 @@ TEST(PatchCommand, ClickPendingAtSecondPumpRunsInsideAndTheFirstThenCompiles) {
         std::vector<std::vector<std::string>> shown;
         std::vector<std::string> calls;
     } cases[] = {
+        // The lock is between programs: the second command takes it while the first holds it.
+        // The first command's record of the rebuild it owes is its own to pay: the second does
+        // not take it for a cut-off run's.
         {"second command removes the change",
          true,
          removed,
          "patch removed from WinHelpViewer.pas...",
          {patched, removed},
          {{"second run"}, {"first run"}},
-         {"SetStatus()", "ClearOutput", "PumpMessages", load,
-          "SetStatus(WinHelpViewer.pas patched...)", "CheckCaptureFile", save, "PumpMessages",
+         {"SetStatus()", "ClearOutput", "PumpMessages", lockCall, "ReadOwedRebuild", load,
+          "SetStatus(WinHelpViewer.pas patched...)", "CheckCaptureFile",
+          "RecordOwedRebuild(patched)", save, "PumpMessages",
           // The second command, whole:
-          "SetStatus()", "ClearOutput", "PumpMessages", load, ask,
-          "SetStatus(patch removed from WinHelpViewer.pas...)", "CheckCaptureFile", save,
-          "PumpMessages", compileCall, "ShowOutput(1)",
+          "SetStatus()", "ClearOutput", "PumpMessages", lockCall, "ReadOwedRebuild", load, "Unlock",
+          ask, lockCall, "ReadOwedRebuild", load,
+          "SetStatus(patch removed from WinHelpViewer.pas...)", "CheckCaptureFile",
+          "RecordOwedRebuild(not patched)", save, "PumpMessages", compileCall, "ClearOwedRebuild",
+          "Unlock", "ShowOutput(1)",
           // The first command goes on after its save.
-          compileCall, "ShowOutput(1)"}},
+          compileCall, "ClearOwedRebuild", "Unlock", "ShowOutput(1)"}},
         {"second command is declined",
          false,
          patched,
          "patch not removed",
          {patched},
          {{}, {"first run"}},
-         {"SetStatus()", "ClearOutput", "PumpMessages", load,
-          "SetStatus(WinHelpViewer.pas patched...)", "CheckCaptureFile", save, "PumpMessages",
+         {"SetStatus()", "ClearOutput", "PumpMessages", lockCall, "ReadOwedRebuild", load,
+          "SetStatus(WinHelpViewer.pas patched...)", "CheckCaptureFile",
+          "RecordOwedRebuild(patched)", save, "PumpMessages",
           // The second command, whole:
-          "SetStatus()", "ClearOutput", "PumpMessages", load, ask, "SetStatus(patch not removed)",
-          "ShowOutput(0)",
+          "SetStatus()", "ClearOutput", "PumpMessages", lockCall, "ReadOwedRebuild", load, "Unlock",
+          ask, "SetStatus(patch not removed)", "ShowOutput(0)",
           // The first command goes on after its save.
-          compileCall, "ShowOutput(1)"}},
+          compileCall, "ClearOwedRebuild", "Unlock", "ShowOutput(1)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,11 +275,14 @@ TEST(PatchCommand, CaptureThatCannotBeReadBackLeavesTheSavedChangeAndAnEmptyPane
     EXPECT_EQ(f.ui.status, "WinHelpViewer.pas patched...");
     EXPECT_TRUE(f.ui.output.empty());
     EXPECT_TRUE(f.ui.shown.empty()) << "ShowOutput was called";
-    EXPECT_EQ(f.ui.calls, (std::vector<std::string>{
-                              "SetStatus()", "ClearOutput", "PumpMessages",
-                              "LoadLines(" + paths.SourceFile + ")",
-                              "SetStatus(WinHelpViewer.pas patched...)", "CheckCaptureFile",
-                              "SaveLines(" + paths.SourceFile + ")", "PumpMessages", compileCall}));
+    // The source is saved and its unit not rebuilt: the record stays, owed.
+    EXPECT_EQ(f.ui.calls,
+              (std::vector<std::string>{
+                  "SetStatus()", "ClearOutput", "PumpMessages", lockCall, "ReadOwedRebuild",
+                  "LoadLines(" + paths.SourceFile + ")", "SetStatus(WinHelpViewer.pas patched...)",
+                  "CheckCaptureFile", "RecordOwedRebuild(patched)",
+                  "SaveLines(" + paths.SourceFile + ")", "PumpMessages", compileCall, "Unlock"}));
+    EXPECT_EQ(f.services.owed, PatchState::Patched);
 }
 
 // Apply and remove as an unattended run asks for them: each acts only in its own direction, never
@@ -296,7 +322,8 @@ TEST(PatchCommand, UnattendedRunActsInItsOwnDirectionOnlyAndNeverAsks) {
         EXPECT_EQ(f.services.files[paths.SourceFile], c.after) << context;
         EXPECT_EQ(f.ui.status, c.status) << context;
         EXPECT_EQ(f.ui.answers.size(), 1u) << context << ": the prompt was asked";
-        EXPECT_EQ(f.services.calls.front(), "ReadFileBytes(" + paths.SourceFile + ")") << context;
+        ASSERT_GE(f.services.calls.size(), 3u) << context;
+        EXPECT_EQ(f.services.calls[2], "ReadFileBytes(" + paths.SourceFile + ")") << context;
         EXPECT_EQ(std::count_if(f.services.calls.begin(), f.services.calls.end(),
                                 [](const std::string& call) {
                                     return call.rfind("ReadFileBytes", 0) == 0 ||
@@ -385,11 +412,26 @@ TEST(PatchCommand, LockIsHeldFromTheReadToTheCompilersEndButNeverWhileThePromptW
           compileCall, "ClearOwedRebuild", "Unlock", "ShowOutput(2)"}},
         {"removal after Yes",
          patched,
-         {"SetStatus()", "ClearOutput", "PumpMessages", lock, "ReadOwedRebuild", load, "Unlock",
-          ask, lock, "ReadOwedRebuild", load,
-          "SetStatus(patch removed from WinHelpViewer.pas...)", "CheckCaptureFile",
-          "RecordOwedRebuild(not patched)", "SaveLines(" + paths.SourceFile + ")",
-          "PumpMessages", compileCall, "ClearOwedRebuild", "Unlock", "ShowOutput(2)"}},
+         {"SetStatus()",
+          "ClearOutput",
+          "PumpMessages",
+          lock,
+          "ReadOwedRebuild",
+          load,
+          "Unlock",
+          ask,
+          lock,
+          "ReadOwedRebuild",
+          load,
+          "SetStatus(patch removed from WinHelpViewer.pas...)",
+          "CheckCaptureFile",
+          "RecordOwedRebuild(not patched)",
+          "SaveLines(" + paths.SourceFile + ")",
+          "PumpMessages",
+          compileCall,
+          "ClearOwedRebuild",
+          "Unlock",
+          "ShowOutput(2)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,9 +478,10 @@ TEST(PatchCommand, AfterYesTheRemovalActsOnTheSourceAsItIsThen) {
                 f.Click();
                 ADD_FAILURE() << "a held lock did not end the command";
             } catch (const QuillmendError& e) {
-                EXPECT_EQ(e.Message(), "Another run of Quillmend is changing this installation: " +
-                                           paths.SourceFile +
-                                           ". Nothing was changed; try again when it has finished.");
+                EXPECT_EQ(
+                    e.Message(),
+                    "Another run of Quillmend is changing this installation: " + paths.SourceFile +
+                        ". Nothing was changed; try again when it has finished.");
             }
         } else {
             f.Click();
@@ -464,10 +507,10 @@ TEST(PatchCommand, InstallationHeldByAnotherProgramIsNeitherReadNorChanged) {
             ASSERT_NO_THROW(outcome = RunPatchCommand(f.ui, f.services, paths, intent));
             EXPECT_TRUE(outcome.busy);
             ASSERT_TRUE(outcome.error);
-            EXPECT_EQ(outcome.error->message,
-                      "Another run of Quillmend is changing this installation: " +
-                          paths.SourceFile +
-                          ". Nothing was changed; try again when it has finished.");
+            EXPECT_EQ(
+                outcome.error->message,
+                "Another run of Quillmend is changing this installation: " + paths.SourceFile +
+                    ". Nothing was changed; try again when it has finished.");
             EXPECT_FALSE(outcome.read);
         }
         EXPECT_EQ(f.services.calls, std::vector<std::string>{"Lock(" + paths.SourceFile + ")"});
@@ -500,8 +543,8 @@ TEST(PatchCommand, OwedRebuildIsPaidByTheNextRunThatCanPayIt) {
          patched, true, true, std::nullopt},
         {"apply, not patched, owed for patched", PatchIntent::Apply, unpatched, P, 0,
          "WinHelpViewer.pas patched...", patched, false, true, std::nullopt},
-        {"remove, not patched, owed for not patched", PatchIntent::Remove, unpatched, N, 0,
-         rebuild, unpatched, true, true, std::nullopt},
+        {"remove, not patched, owed for not patched", PatchIntent::Remove, unpatched, N, 0, rebuild,
+         unpatched, true, true, std::nullopt},
         {"apply, unconfirmed, owed", PatchIntent::Apply, unknown, P, 0, "Version not confirmed!",
          unknown, false, false, P},
         {"apply, rebuild fails", PatchIntent::Apply, patched, P, 2, rebuild, patched, true, true,
