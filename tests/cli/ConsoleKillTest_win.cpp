@@ -272,20 +272,19 @@ Kill KillThenStatusAndApply(const Moment& moment) {
     Kill kill;
     ConsoleSetup setup;
     const SampleInstallation& install = setup.install;
-    EXPECT_TRUE(install.Ok());
     const std::string old = OldSource();
     const std::string now = NewSource();
     const std::string source = install.SourceFile();
-    EXPECT_TRUE(WriteBytes(source, old));
-    install.PointRegistryHere();
     // The compiler waits until the kill, so that the apply still runs at every moment of the table
     // however quick the machine is: a moment that came after its end would kill nothing.
     // The compiler waits for it before it reads the source; set on every way out of the case.
     ReleaseEvent release("Kill");
-    EXPECT_TRUE(release.Ok());
-    install.SetCompilerSettings("wait=" + release.Name());
-    if (testing::Test::HasFailure())
+    const bool ready = install.Ok() && WriteBytes(source, old) && release.Ok();
+    EXPECT_TRUE(ready) << "the installation could not be laid out";
+    if (!ready)
         return kill;
+    install.PointRegistryHere();
+    install.SetCompilerSettings("wait=" + release.Name());
 
     const ChildProcess::Start start = setup.StartOf("\"" + setup.Cli() + "\" apply");
     bool killedRunning = false;
@@ -331,9 +330,14 @@ Kill KillThenStatusAndApply(const Moment& moment) {
     EXPECT_TRUE(bytes == old || bytes == now) << Difference(bytes, old, now);
 
     // status names the state the source is in, and the rebuild owed whenever the record is there.
+    // The record names the state the save was to give; it is empty when the kill came while it
+    // was written (the file is made first, to prove it can be, and then replaced in one step).
     const bool recordThere = Exists(OwedRecord(install));
     if (recordThere) {
-        EXPECT_EQ(ReadBytes(OwedRecord(install)), "patched\r\n");
+        const std::string record = ReadBytes(OwedRecord(install));
+        EXPECT_TRUE(record == "patched\r\n" ||
+                    (record.empty() && kill.landing == Landing::BeforeTheSave))
+            << "killed " << LandingText(kill.landing) << ", the record holds \"" << record << "\"";
     }
     const ConsoleOutcome status = setup.RunThroughCmd("status");
     EXPECT_TRUE(status.ended) << status.err;

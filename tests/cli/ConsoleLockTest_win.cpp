@@ -373,9 +373,14 @@ TEST_P(ConsoleWhileHeld, SecondRunEndsBusyAtOnceOrWaitsAndWorksOnWhatTheFirstLef
     EXPECT_EQ(status.exitCode, 1u) << status.out << status.err;
     EXPECT_EQ(LastLine(status.out), c.status);
     if (!c.secondWaits) {
-        ASSERT_TRUE(second.WaitForEnd());
+        // A compiler of its own would wait as the first one's does.
+        WaitUntil([&] { return second.HasEnded() || CompilerRuns(install) > 1; });
         EXPECT_FALSE(first.HasEnded());
-        ExpectBusy(Read(second, secondStart), sourcePath);
+        if (second.HasEnded())
+            ExpectBusy(Read(second, secondStart), sourcePath);
+        else
+            ADD_FAILURE() << "the second run started a compiler: "
+                          << ReadBytes(secondStart.outPath);
     } else {
         // Still waiting for the lock, having done nothing.
         EXPECT_FALSE(second.HasEnded()) << ReadBytes(secondStart.outPath);
