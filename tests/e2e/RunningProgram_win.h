@@ -2,11 +2,11 @@
 // The real program started on a sample installation of its own, and what the end-to-end and fault
 // tests read back: the compiler's runs, the bytes a patch must write, what is left in the folders.
 
-#include "tools/harness/SampleInstallation_win.h"
-#include "tools/harness/SystemText_win.h"
 #include "fixtures/Fixtures.h"
 #include "support/SameBytes.h"
 #include "tools/drive/ProgramDriver_win.h"
+#include "tools/harness/SampleInstallation_win.h"
+#include "tools/harness/SystemText_win.h"
 #include "tools/standin-compiler/StandinRules.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +133,15 @@ struct RunningProgram {
     void ExpectNothingLeftBehind(const std::string& context) const {
         EXPECT_EQ(EntriesOf(install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"})
             << context;
+        EXPECT_FALSE(Exists(install.WorkFolder() + "Test.tmp")) << context;
+    }
+    // A click that saved and could not rebuild leaves its record of the owed rebuild beside the
+    // source, naming the state it saved; nothing else.
+    void ExpectRebuildOwed(const std::string& record, const std::string& context) const {
+        EXPECT_EQ(EntriesOf(install.VclFolder()),
+                  (std::vector<std::string>{"Quillmend.owed", "WinHelpViewer.pas"}))
+            << context;
+        EXPECT_EQ(ReadBytes(install.VclFolder() + "Quillmend.owed"), record) << context;
         EXPECT_FALSE(Exists(install.WorkFolder() + "Test.tmp")) << context;
     }
     // What a click that applies the change leaves when nothing is in its way: the patched source,
