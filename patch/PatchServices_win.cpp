@@ -34,6 +34,36 @@ bool Missing(DWORD code) {
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
+[[noreturn]] void ThrowCreateError(const std::string& path, DWORD code) {
+    throw EFCreateError(FullPath(path), SystemErrorText(code), code);
+}
+
+// Written whole and flushed aside, then moved over the record in one step: a run cut off at any
+// moment leaves the record as it was or as it is to be, never empty (as the save's own way would,
+// which makes the target first to prove that it may be written).
+void WriteRecord(const std::string& path, const std::string& text) {
+    const std::string aside = TemporaryPathFor(path);
+    HANDLE file = CreateFileA(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        ThrowCreateError(path, GetLastError());
+    DWORD written = 0;
+    const bool whole =
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+        written == text.size() && FlushFileBuffers(file);
+    const bool closed = CloseHandle(file) != 0;
+    if (!whole || !closed) {
+        DeleteFileA(aside.c_str());
+        throw EWriteError();
+    }
+    if (!MoveFileExA(aside.c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD code = GetLastError();
+        DeleteFileA(aside.c_str());
+        ThrowCreateError(path, code);
+    }
+}
+
 // How an attempt to make the lock file failed.
 enum class LockFailure { Busy, Gone, NoRights };
 
@@ -96,15 +126,14 @@ class Win32PatchServices : public PatchServices {
         return PatchState::Unconfirmed;
     }
     void RecordOwedRebuild(const std::string& sourceFile, PatchState state) override {
-        // Written aside, flushed and moved over in one step, as a save is.
-        ::ReplaceFileBytes(FolderPart(sourceFile) + OwedRebuildFileName, RecordText(state));
+        WriteRecord(FolderPart(sourceFile) + OwedRebuildFileName, RecordText(state));
     }
     void ClearOwedRebuild(const std::string& sourceFile) override {
         const std::string path = FolderPart(sourceFile) + OwedRebuildFileName;
         if (!DeleteFileA(path.c_str())) {
             const DWORD code = GetLastError();
             if (!Missing(code))
-                throw EFCreateError(FullPath(path), SystemErrorText(code), code);
+                ThrowCreateError(path, code);
         }
     }
 
@@ -162,7 +191,7 @@ class Win32PatchServices : public PatchServices {
             // file that never appears was never there, and the folder refuses this user.
             if (failure == LockFailure::NoRights ||
                 (failure == LockFailure::Gone && ++goneAgain > 3))
-                throw EFCreateError(FullPath(sourceFile), SystemErrorText(code), code);
+                ThrowCreateError(sourceFile, code);
             if (failure == LockFailure::Gone)
                 continue;
             if (GetTickCount() - start >= lockWaitMs_)

@@ -330,14 +330,12 @@ Kill KillThenStatusAndApply(const Moment& moment) {
     EXPECT_TRUE(bytes == old || bytes == now) << Difference(bytes, old, now);
 
     // status names the state the source is in, and the rebuild owed whenever the record is there.
-    // The record names the state the save was to give; it is empty when the kill came while it
-    // was written (the file is made first, to prove it can be, and then replaced in one step).
+    // The record names the state the save was to give, whenever the kill came: it is written aside
+    // and moved into place in one step.
     const bool recordThere = Exists(OwedRecord(install));
     if (recordThere) {
-        const std::string record = ReadBytes(OwedRecord(install));
-        EXPECT_TRUE(record == "patched\r\n" ||
-                    (record.empty() && kill.landing == Landing::BeforeTheSave))
-            << "killed " << LandingText(kill.landing) << ", the record holds \"" << record << "\"";
+        EXPECT_EQ(ReadBytes(OwedRecord(install)), "patched\r\n")
+            << "killed " << LandingText(kill.landing);
     }
     const ConsoleOutcome status = setup.RunThroughCmd("status");
     EXPECT_TRUE(status.ended) << status.err;
