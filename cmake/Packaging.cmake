@@ -14,7 +14,7 @@ if(WIN32 AND TARGET quillmend)
     else()
         set(system win64)
     endif()
-    # The zip keeps its three-part name (README.md names it); the fourth number is the resources'.
+    # The zip keeps its three-part name; the fourth number is the resources'.
     set(QUILLMEND_ZIP
         Quillmend-${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}-${system}.zip)
     # The Debian packages whose versions shape the bytes: the compilers with the runtime they link
