@@ -48,8 +48,9 @@ def source_commit(source):
     commit = git(source, "rev-parse", "HEAD")
     if not commit:
         return "unknown (not a git checkout)"
-    # Ignored files (the build folders) do not count; untracked ones do.
-    if git(source, "status", "--porcelain", "--untracked-files=normal"):
+    # Ignored files (the build folders) do not count; untracked ones do. A build beside a git
+    # command in the same checkout must not take its index lock.
+    if git(source, "--no-optional-locks", "status", "--porcelain", "--untracked-files=normal"):
         return commit + " with changes that were not committed"
     return commit
 
@@ -85,8 +86,8 @@ def toolchain_text(version, system, triple, source, epoch, packages):
 def readme_text(path, version):
     text = open(path, "rb").read().decode("ascii")
     if text.count(VERSION_MARK) != 1:
-        sys.exit(f"{path}: its version line must hold {VERSION_MARK} once, which the zip's copy "
-                 "gets the version of project() in")
+        sys.exit(f"{path}: its version line must hold {VERSION_MARK}, once: the zip's copy gets "
+                 "the version of project() there")
     return text.replace(VERSION_MARK, version)
 
 
