@@ -1,5 +1,6 @@
 #include "cli/ConsoleArguments.h"
 
+#include "QuillmendVersion.h"
 #include "text/TextFunctions.h"
 
 #include <string>
@@ -16,6 +17,8 @@ bool CommandFrom(const std::string& item, ConsoleCommandKind& command) {
         command = ConsoleCommandKind::Remove;
     else if (word == "--help" || word == "-h" || word == "/?" || word == "-?" || word == "/help")
         command = ConsoleCommandKind::Help;
+    else if (word == "--version" || word == "/version")
+        command = ConsoleCommandKind::Version;
     else
         return false;
     return true;
@@ -47,6 +50,7 @@ ConsoleArguments ParseConsoleArguments(const std::vector<ArgumentItem>& given) {
     ConsoleArguments arguments;
     bool commandGiven = false;
     bool help = false;
+    bool version = false;
     bool waitGiven = false;
     std::vector<std::string> items;
     for (const ArgumentItem& item : given)
@@ -108,6 +112,10 @@ ConsoleArguments ParseConsoleArguments(const std::vector<ArgumentItem>& given) {
             help = true;
             continue;
         }
+        if (command == ConsoleCommandKind::Version) {
+            version = true;
+            continue;
+        }
         if (commandGiven) {
             arguments.error = "more than one command: " + item;
             return arguments;
@@ -115,8 +123,11 @@ ConsoleArguments ParseConsoleArguments(const std::vector<ArgumentItem>& given) {
         arguments.command = command;
         commandGiven = true;
     }
+    // As with --help, a command beside it is not run: a script asking for either wants no change.
     if (help) {
         arguments.command = ConsoleCommandKind::Help;
+    } else if (version) {
+        arguments.command = ConsoleCommandKind::Version;
     } else if (!commandGiven) {
         arguments.error = "no command given";
     }
@@ -126,7 +137,7 @@ ConsoleArguments ParseConsoleArguments(const std::vector<ArgumentItem>& given) {
 std::string ConsoleUsage() {
     return "Usage: quillmend-cli status | apply | remove [--root <folder>]\r\n"
            "                     [--wait <seconds>]\r\n"
-           "       quillmend-cli --help\r\n"
+           "       quillmend-cli --help | --version\r\n"
            "\r\n"
            "Toggles the Quillmend change in the Delphi 2005 IDE's WinHelpViewer.pas and\r\n"
            "rebuilds WinHelpViewer.dcu with the IDE's dcc32.exe, without a window.\r\n"
@@ -139,6 +150,7 @@ std::string ConsoleUsage() {
            "           HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\BDS\\3.0 (32-bit view)\r\n"
            "  --wait <seconds>  how long apply and remove wait while another run changes\r\n"
            "           the installation (default 300, 0 for no wait)\r\n"
+           "  --version  prints the program's name and version\r\n"
            "\r\n"
            "The last line of apply and remove, and of any run that ends in an error, starts\r\n"
            "with \"changed:\" or \"unchanged:\" and says why.\r\n"
@@ -162,4 +174,8 @@ std::string ConsoleUsage() {
            "     has no RootDir value (nothing to do)\r\n"
            "  8  busy: another run was changing this installation for all of --wait\r\n"
            "     (nothing changed)\r\n";
+}
+
+std::string ConsoleVersion() {
+    return "quillmend-cli " QUILLMEND_FILE_VERSION_TEXT "\r\n";
 }

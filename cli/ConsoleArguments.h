@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-enum class ConsoleCommandKind { Status, Apply, Remove, Help };
+enum class ConsoleCommandKind { Status, Apply, Remove, Help, Version };
 
 // How long apply and remove wait for another run's change to the installation, unless --wait says
 // otherwise; and the most --wait takes.
@@ -37,3 +37,7 @@ ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& items);
 
 // The usage and exit codes, as --help prints them (CR LF line breaks).
 std::string ConsoleUsage();
+
+// "quillmend-cli <version>", as --version prints it (with a CR LF line break): the version of the
+// programs' version resources, from project() in the top-level CMakeLists.txt.
+std::string ConsoleVersion();

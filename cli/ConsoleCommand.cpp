@@ -305,6 +305,10 @@ int RunConsoleCommand(const ConsoleArguments& arguments, ConsoleServices& servic
         console.Out(ConsoleUsage());
         return ExitDone;
     }
+    if (arguments.command == ConsoleCommandKind::Version) {
+        console.Out(ConsoleVersion());
+        return ExitDone;
+    }
     int exitCode = ExitFileError;
     // Whatever the platform raised outside the command (a file test, memory): told as the window
     // tells it, and never taken for success.

@@ -1,8 +1,8 @@
 #pragma once
 // quillmend-cli's one run: the lookup and the Patch command of the window, asked for one
 // direction, with results on standard output, errors on standard error and the outcome as exit
-// code. The last line on standard output says whether anything changed, on every path but --help
-// and a status that found the state.
+// code. The last line on standard output says whether anything changed, on every path but --help,
+// --version and a status that found the state.
 
 #include "cli/ConsoleArguments.h"
 #include "cli/ConsoleServices.h"

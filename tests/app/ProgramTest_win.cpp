@@ -73,8 +73,11 @@ TEST(Program, CarriesItsVersionInformation) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+    // project(Quillmend VERSION ...) as CMake gives it to this test.
+    EXPECT_EQ(fixed->dwFileVersionMS,
+              DWORD{(QUILLMEND_PROJECT_VERSION_MAJOR << 16) | QUILLMEND_PROJECT_VERSION_MINOR});
+    EXPECT_EQ(fixed->dwFileVersionLS,
+              DWORD{(QUILLMEND_PROJECT_VERSION_PATCH << 16) | QUILLMEND_PROJECT_VERSION_TWEAK});
 
     WORD* translation = nullptr;
     ASSERT_TRUE(VerQueryValueA(data.data(), "\\VarFileInfo\\Translation",
@@ -84,12 +87,12 @@ TEST(Program, CarriesItsVersionInformation) {
 
     struct {
         const char* name;
-        const char* expected;
+        std::string expected;
     } cases[] = {
         {"FileDescription", "patch and recompile winhelpviewer.pas"},
         {"ProductName", "Quillmend"},
-        {"ProductVersion", "1"},
-        {"FileVersion", "1.0.0.0"},
+        {"ProductVersion", std::to_string(QUILLMEND_PROJECT_VERSION_MAJOR)},
+        {"FileVersion", QUILLMEND_PROJECT_VERSION},
     };
     for (const auto& c : cases) {
         char* value = nullptr;
@@ -97,7 +100,7 @@ TEST(Program, CarriesItsVersionInformation) {
         ASSERT_TRUE(
             VerQueryValueA(data.data(), key.c_str(), reinterpret_cast<void**>(&value), &length))
             << key;
-        EXPECT_STREQ(value, c.expected) << key;
+        EXPECT_STREQ(value, c.expected.c_str()) << key;
     }
 }
 

@@ -518,6 +518,51 @@ TEST(ConsoleArguments, UsageErrorsAndHelp) {
     }
 }
 
+// --version wins over a command beside it, as --help does, and --help wins over it; an item it
+// does not know is still a usage error.
+TEST(ConsoleArguments, VersionIsAnOptionLikeHelp) {
+    struct {
+        std::vector<std::string> items;
+        ConsoleCommandKind command;
+        std::string error;
+    } cases[] = {
+        {{"--version"}, ConsoleCommandKind::Version, ""},
+        {{"/VERSION"}, ConsoleCommandKind::Version, ""},
+        {{"apply", "--version"}, ConsoleCommandKind::Version, ""},
+        {{"--version", "--root", "C:\\BDS", "--wait", "0"}, ConsoleCommandKind::Version, ""},
+        {{"--version", "--help"}, ConsoleCommandKind::Help, ""},
+        {{"--version", "--force"}, ConsoleCommandKind::Help, "unknown option --force"},
+        {{"-version"}, ConsoleCommandKind::Help, "unknown option -version"},
+        {{"version"}, ConsoleCommandKind::Help, "unknown command version"},
+    };
+    for (const auto& c : cases) {
+        const ConsoleArguments arguments = ParseConsoleArguments(c.items);
+        const std::string context = ::testing::PrintToString(c.items);
+        EXPECT_EQ(arguments.error, c.error) << context;
+        if (c.error.empty()) {
+            EXPECT_EQ(arguments.command, c.command) << context;
+        }
+    }
+}
+
+// The version is the one of project() in CMakeLists.txt, which the version resources carry too; the
+// command beside it is not run. The usage names the option.
+TEST(ConsoleCommand, VersionPrintsTheProjectsVersionAndChangesNothing) {
+    FakeConsole console;
+    console.MakeInstallation(NotPatched);
+    EXPECT_EQ(console.Run({"apply", "--version"}), 0);
+    EXPECT_EQ(console.out, "quillmend-cli " QUILLMEND_PROJECT_VERSION "\r\n");
+    EXPECT_EQ(console.err, "");
+    EXPECT_EQ(console.files[Source], NotPatched);
+    EXPECT_EQ(console.patch.compilerRuns, 0);
+    EXPECT_EQ(console.patch.reads, 0);
+
+    EXPECT_NE(ConsoleUsage().find("\r\n       quillmend-cli --help | --version\r\n"),
+              std::string::npos)
+        << ConsoleUsage();
+    EXPECT_NE(ConsoleUsage().find("\r\n  --version  "), std::string::npos) << ConsoleUsage();
+}
+
 // A folder typed in a script the ANSI code page lacks would reach the lookup as a name full of
 // '?' and be reported as missing files; it is a usage error that says why.
 TEST(ConsoleArguments, RootThatTheCodePageCannotHoldIsAUsageError) {
@@ -583,6 +628,15 @@ TEST(ConsoleArguments, HelpAndEveryDocumentGiveTheSameExitCodes) {
     for (const char* document : {"README.md", "docs/deploy.md", "docs/user/README.txt"})
         EXPECT_EQ(ExitCodeTable(FileText(std::string(QUILLMEND_SOURCE_DIR) + "/" + document)), help)
             << document;
+}
+
+// Both READMEs list --version beside --help.
+TEST(ConsoleArguments, ReadmesNameVersionBesideHelp) {
+    for (const char* document : {"README.md", "docs/user/README.txt"}) {
+        const std::string text = FileText(std::string(QUILLMEND_SOURCE_DIR) + "/" + document);
+        EXPECT_NE(text.find("quillmend-cli --help"), std::string::npos) << document;
+        EXPECT_NE(text.find("quillmend-cli --version"), std::string::npos) << document;
+    }
 }
 
 } // namespace

@@ -188,6 +188,13 @@ Version VersionOf(const std::string& path, const std::vector<std::wstring>& name
     return version;
 }
 
+// project(Quillmend VERSION ...) as CMake gives it to this test, never through the programs'
+// header.
+constexpr DWORD ProjectVersionMS =
+    (QUILLMEND_PROJECT_VERSION_MAJOR << 16) | QUILLMEND_PROJECT_VERSION_MINOR;
+constexpr DWORD ProjectVersionLS =
+    (QUILLMEND_PROJECT_VERSION_PATCH << 16) | QUILLMEND_PROJECT_VERSION_TWEAK;
+
 TEST(ProgramResources, VersionInformationAsWrittenAndAlikeInBoth) {
     struct {
         std::string path;
@@ -196,15 +203,15 @@ TEST(ProgramResources, VersionInformationAsWrittenAndAlikeInBoth) {
         {WindowsPath(QUILLMEND_CLI_PROGRAM),
          {{L"FileDescription", L"Quillmend console: apply or remove the WinHelpViewer.pas change "
                                L"and rebuild the unit"},
-          {L"FileVersion", L"1.0.0.0"},
-          {L"ProductVersion", L"1"},
+          {L"FileVersion", Wide(QUILLMEND_PROJECT_VERSION)},
+          {L"ProductVersion", std::to_wstring(QUILLMEND_PROJECT_VERSION_MAJOR)},
           {L"ProductName", L"Quillmend"},
           {L"OriginalFilename", L"quillmend-cli.exe"},
           {L"InternalName", L"quillmend-cli"}}},
         {WindowsPath(QUILLMEND_WINDOW_PROGRAM),
          {{L"FileDescription", L"patch and recompile winhelpviewer.pas"},
-          {L"FileVersion", L"1.0.0.0"},
-          {L"ProductVersion", L"1"},
+          {L"FileVersion", Wide(QUILLMEND_PROJECT_VERSION)},
+          {L"ProductVersion", std::to_wstring(QUILLMEND_PROJECT_VERSION_MAJOR)},
           {L"ProductName", L"Quillmend"}}},
     };
     std::vector<Version> versions;
@@ -215,11 +222,11 @@ TEST(ProgramResources, VersionInformationAsWrittenAndAlikeInBoth) {
             names.push_back(name);
         const Version version = VersionOf(c.path, names);
         ASSERT_TRUE(version.read) << "no version information, error " << GetLastError();
-        // 1.0.0.0 for the file and the product alike.
-        EXPECT_EQ(version.fixed.dwFileVersionMS, 0x00010000u);
-        EXPECT_EQ(version.fixed.dwFileVersionLS, 0u);
-        EXPECT_EQ(version.fixed.dwProductVersionMS, 0x00010000u);
-        EXPECT_EQ(version.fixed.dwProductVersionLS, 0u);
+        // The four numbers of project() in CMakeLists.txt, for the file and the product alike.
+        EXPECT_EQ(version.fixed.dwFileVersionMS, ProjectVersionMS);
+        EXPECT_EQ(version.fixed.dwFileVersionLS, ProjectVersionLS);
+        EXPECT_EQ(version.fixed.dwProductVersionMS, ProjectVersionMS);
+        EXPECT_EQ(version.fixed.dwProductVersionLS, ProjectVersionLS);
         EXPECT_EQ(version.fixed.dwFileType, static_cast<DWORD>(VFT_APP));
         EXPECT_EQ(version.translation, std::make_pair(WORD{0x0407}, WORD{1252}));
         for (const auto& [name, expected] : c.strings)
