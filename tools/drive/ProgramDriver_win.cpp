@@ -183,6 +183,12 @@ void ProgramDriver::ClickPatch() {
     PostMessageA(Control(IdBitBtn1), BM_CLICK, 0, 0);
 }
 
+POINT ProgramDriver::PatchCentre() const {
+    RECT button = {};
+    GetWindowRect(Control(IdBitBtn1), &button);
+    return {(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+}
+
 HWND ProgramDriver::WaitForWindow(const std::string& caption, DWORD timeoutMs) const {
     return WaitForTopWindow(BoxOf(processId_, caption), timeoutMs);
 }

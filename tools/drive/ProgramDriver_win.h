@@ -52,6 +52,8 @@ class ProgramDriver {
 
     // Posts a click to the Patch button, as the mouse would.
     void ClickPatch();
+    // The Patch button's centre on the screen, where a script's real mouse click goes.
+    POINT PatchCentre() const;
     // A box or prompt of the program with this caption, waiting up to timeoutMs for it.
     HWND WaitForWindow(const std::string& caption, DWORD timeoutMs = GenerousWaitMs) const;
     // Waits until the window is gone.
