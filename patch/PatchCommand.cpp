@@ -57,9 +57,9 @@ class CommandUnderWay {
 // while it is held.
 class Run {
   public:
-    Run(PatchView& view, PatchServices& services, const InstallPaths& paths, PatchIntent intent,
+    Run(PatchServices& services, const InstallPaths& paths, PatchIntent intent,
         PatchOutcome& outcome)
-        : view_(view), services_(services), paths_(paths), intent_(intent), outcome_(outcome) {}
+        : services_(services), paths_(paths), intent_(intent), outcome_(outcome) {}
 
     void Lock() {
         lock_ = services_.LockInstallation(paths_.SourceFile);
@@ -90,7 +90,6 @@ class Run {
     const std::string& Original() const { return original_; }
 
   private:
-    PatchView& view_;
     PatchServices& services_;
     const InstallPaths& paths_;
     PatchIntent intent_;
@@ -203,7 +202,7 @@ PatchOutcome RunPatchCommand(PatchView& view, PatchServices& services, const Ins
     // The working list lives on the stack, so it is released on every path, errors included.
     LineList working;
     const CommandUnderWay underWay;
-    Run run(view, services, paths, intent, outcome);
+    Run run(services, paths, intent, outcome);
 
     view.SetStatus("");
     view.ClearOutput();

@@ -2,7 +2,8 @@
 rem Quillmend: the install command of a Win32 app (Intune) or an application (Configuration
 rem Manager). Copies quillmend-cli.exe from the package into a folder of its own, where the
 rem detection script and the uninstall command find it, and puts the change in.
-rem The exit code is the program's: 0 done, 7 no Delphi 2005 here, anything else a failure.
+rem The exit code is the program's: 0 done, 7 no Delphi 2005 here, 8 busy (retry later),
+rem anything else a failure.
 setlocal
 rem The folder for 32-bit programs, whether the agent runs this as a 32-bit or a 64-bit process.
 set "HOME_DIR=%ProgramFiles%\Quillmend"

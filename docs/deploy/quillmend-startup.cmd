@@ -21,5 +21,6 @@ rem 0: the change is in (made now, or already there).
 rem 7: no Delphi 2005 on this machine: nothing to do.
 if %RESULT%==0 exit /b 0
 if %RESULT%==7 exit /b 0
-rem 2 to 6, or cmd's 9009 when the program cannot be found: a failure; the log says why.
+rem 2 to 6, 8 (another run held the installation: the next start tries again), or cmd's
+rem 9009 when the program cannot be found: a failure; the log says why.
 exit /b %RESULT%

@@ -1,7 +1,8 @@
 @echo off
 rem Quillmend: the uninstall command. Takes the change out with the installed copy and, once
 rem nothing is left for it to do, removes the copy and its folder.
-rem The exit code is the program's: 0 done, 7 no Delphi 2005 here, anything else a failure.
+rem The exit code is the program's: 0 done, 7 no Delphi 2005 here, 8 busy (retry later),
+rem anything else a failure.
 setlocal
 set "HOME_DIR=%ProgramFiles%\Quillmend"
 if not "%ProgramFiles(x86)%"=="" set "HOME_DIR=%ProgramFiles(x86)%\Quillmend"

@@ -122,11 +122,12 @@ TEST_F(CodePages, RootEndingInACharacterOfTheLocaleIsFound) {
         ProgramDriver program(install.Program(), install.WorkFolder());
         ASSERT_TRUE(program.WaitForMainWindow()) << context << ": " << program.Error();
         program.Settle();
-        EXPECT_EQ(program.WaitForWindow(QuillmendTitle, 0), nullptr) << context << ": error display";
+        EXPECT_EQ(program.WaitForWindow(QuillmendTitle, 0), nullptr)
+            << context << ": error display";
         // 2: the green tick, the third picture of the list's images.
-        EXPECT_EQ(program.Entries(), (std::vector<ListEntry>{{"WinHelpViewer.pas", 2},
-                                                             {"WinHelpViewer.dcu", 2},
-                                                             {"dcc32.exe", 2}}))
+        EXPECT_EQ(program.Entries(),
+                  (std::vector<ListEntry>{
+                      {"WinHelpViewer.pas", 2}, {"WinHelpViewer.dcu", 2}, {"dcc32.exe", 2}}))
             << context;
         EXPECT_EQ(program.Status(), "Ready (all files found)") << context;
         EXPECT_TRUE(program.PatchEnabled()) << context;

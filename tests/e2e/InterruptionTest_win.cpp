@@ -110,9 +110,11 @@ TEST(Interruptions, WindowClosedWhileTheCompilerRunsEndsTheProgramOnceTheRunIsDo
 }
 
 // Killed while the compiler runs: the compiler runs on and still holds the capture file, which
-// the killed program made (in its current folder) and can no longer remove. A new start in that
-// folder reports the held capture file on its click before it saves anything; once the compiler
-// has ended, the next click takes the capture file over and removes it.
+// the killed program made (in its current folder) and can no longer remove, and the record of the
+// rebuild it owed stays beside the source. A new start in that folder names the owed rebuild; its
+// click rebuilds without asking and reports the held capture file before the compiler starts;
+// once the compiler has ended, the next click takes the capture file over, rebuilds, and removes
+// both.
 TEST(Interruptions, ProgramKilledWhileTheCompilerRunsLeavesItsCaptureFileToTheNextClick) {
     RunningProgram r;
     ReleaseEvent release("CompilerWait");
@@ -141,31 +143,33 @@ TEST(Interruptions, ProgramKilledWhileTheCompilerRunsLeavesItsCaptureFileToTheNe
     EXPECT_EQ(WaitForSingleObject(compiler.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
         << "the compiler ended with the program";
 
-    // Started again: the source is patched, so the click asks first; Yes then meets the held
-    // capture file before the save.
+    // The program's record of the rebuild it owed is left beside the source.
+    EXPECT_EQ(ReadBytes(r.install.VclFolder() + "Quillmend.owed"), "patched\r\n");
+
+    // Started again: the owed rebuild is named at start, and the click rebuilds without asking;
+    // the held capture file stops it before the compiler starts.
     ProgramDriver again(r.install.Program(), r.install.WorkFolder());
     ASSERT_TRUE(again.WaitForMainWindow()) << again.Error();
     EXPECT_EQ(again.Status(), "Ready (all files found)");
+    EXPECT_EQ(again.Output(), "An earlier run changed WinHelpViewer.pas but did not finish "
+                              "rebuilding its unit. Click Patch to rebuild it.\r\n");
     again.ClickPatch();
-    HWND prompt = again.WaitForWindow(PromptCaption);
-    ASSERT_NE(prompt, nullptr) << "no prompt on the click after the new start";
-    EXPECT_EQ(BoxText(prompt), "File is always patched!\r\nRemove Patch?");
-    PostMessageA(prompt, WM_COMMAND, IDYES, 0);
     HWND box = again.WaitForWindow(WindowTitle);
     ASSERT_NE(box, nullptr) << "no error display";
-    EXPECT_EQ(BoxText(box), "Datei \"" + capture +
-                                                  "\" kann nicht erstellt werden. " +
-                                                  SystemTextOf(ERROR_SHARING_VIOLATION) + ".");
+    EXPECT_EQ(BoxText(box), "Datei \"" + capture + "\" kann nicht erstellt werden. " +
+                                SystemTextOf(ERROR_SHARING_VIOLATION) + ".");
     EXPECT_TRUE(BoxShowsStopIcon(box));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ProgramDriver::WaitGone(box));
     again.Settle();
-    EXPECT_EQ(again.Status(), "patch removed from WinHelpViewer.pas...");
+    EXPECT_EQ(again.WaitForWindow(PromptCaption, 0), nullptr) << "the click asked";
+    EXPECT_EQ(again.Status(), "owed rebuild of WinHelpViewer.pas...");
     EXPECT_EQ(again.Output(), "");
     EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()))
         << "the source changed on the refused click";
     EXPECT_EQ(CompilerRuns(r.install), 1);
-    EXPECT_EQ(EntriesOf(r.install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
+    EXPECT_EQ(EntriesOf(r.install.VclFolder()),
+              (std::vector<std::string>{"Quillmend.owed", "WinHelpViewer.pas"}));
     // No offer to start again as administrator: that is for a refused access, not a held file.
     ExpectNoBoxShown(again, PromptCaption, "refused click");
 
@@ -180,21 +184,18 @@ TEST(Interruptions, ProgramKilledWhileTheCompilerRunsLeavesItsCaptureFileToTheNe
     EXPECT_TRUE(WaitFor([&] { return ReadBytes(capture) == printed; }))
         << "the capture file holds " << ReadBytes(capture);
 
-    // The next click takes the capture file over: the pane shows its own run alone, and the
-    // capture file goes.
+    // The next click takes the capture file over and pays the rebuild: the pane shows its own
+    // run alone, and the capture file and the record go.
     r.install.SetCompilerSettings("");
     again.ClickPatch();
-    prompt = again.WaitForWindow(PromptCaption);
-    ASSERT_NE(prompt, nullptr) << "no prompt on the click after the compiler ended";
-    PostMessageA(prompt, WM_COMMAND, IDYES, 0);
     ASSERT_TRUE(again.WaitUntil([&] {
         return CompilerRuns(r.install) == 2 && !again.Output().empty() && !Exists(capture);
     })) << "the click after the compiler ended never showed its output";
-    EXPECT_EQ(again.Status(), "patch removed from WinHelpViewer.pas...");
-    EXPECT_EQ(again.Output(), StandinPaneText(r.install, RemovedSample()));
-    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), RemovedSample()));
+    EXPECT_EQ(again.Status(), "owed rebuild of WinHelpViewer.pas...");
+    EXPECT_EQ(again.Output(), StandinPaneText(r.install, PatchedSample()));
+    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()));
     EXPECT_EQ(ReadBytes(r.install.UnitFile()),
-              StandinUnitContent(r.install.SourceFile(), RemovedSample()));
+              StandinUnitContent(r.install.SourceFile(), PatchedSample()));
     ExpectNoBoxShown(again, WindowTitle, "click after the compiler ended");
     EXPECT_EQ(EntriesOf(r.install.WorkFolder()), std::vector<std::string>{});
     EXPECT_EQ(EntriesOf(r.install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});

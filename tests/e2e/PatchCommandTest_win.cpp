@@ -127,7 +127,7 @@ TEST(PatchCommandE2E, CompilerGoneAfterStartShowsTheRunnerBox) {
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
     EXPECT_EQ(r.program.Output(), "");
     ExpectNoBoxShown(r.program, WindowTitle, "compiler gone");
-    r.ExpectNothingLeftBehind("compiler gone");
+    r.ExpectRebuildOwed("patched\r\n", "compiler gone");
     r.ExpectStillRunningAndClose("compiler gone");
 }
 

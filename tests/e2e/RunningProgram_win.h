@@ -152,6 +152,15 @@ struct RunningProgram {
             << context;
         EXPECT_FALSE(Exists(install.WorkFolder() + "Test.tmp")) << context;
     }
+    // A click that saved and could not rebuild leaves its record of the owed rebuild beside the
+    // source, naming the state it saved; nothing else.
+    void ExpectRebuildOwed(const std::string& record, const std::string& context) const {
+        EXPECT_EQ(EntriesOf(install.VclFolder()),
+                  (std::vector<std::string>{"Quillmend.owed", "WinHelpViewer.pas"}))
+            << context;
+        EXPECT_EQ(ReadBytes(install.VclFolder() + "Quillmend.owed"), record) << context;
+        EXPECT_FALSE(Exists(install.WorkFolder() + "Test.tmp")) << context;
+    }
     // What a click that applies the change leaves when nothing is in its way: the patched source,
     // the unit rebuilt from it, the compiler's output in the pane, no error display, nothing left
     // behind.

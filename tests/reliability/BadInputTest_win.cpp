@@ -41,8 +41,7 @@ TEST(BadRegistryValue, EachWrongTypeIsReportedOrReadAsEmpty) {
         // No data at all reads as an empty root, whatever the type.
         {"REG_BINARY without data", REG_BINARY, "", nullptr, Marks(1, 1, 1), "Files missing!",
          false},
-        {"REG_DWORD without data", REG_DWORD, "", nullptr, Marks(1, 1, 1), "Files missing!",
-         false},
+        {"REG_DWORD without data", REG_DWORD, "", nullptr, Marks(1, 1, 1), "Files missing!", false},
         {"REG_NONE without data", REG_NONE, "", nullptr, Marks(1, 1, 1), "Files missing!", false},
     };
     for (const auto& c : cases) {
@@ -60,7 +59,8 @@ TEST(BadRegistryValue, EachWrongTypeIsReportedOrReadAsEmpty) {
         ASSERT_TRUE(program.WaitForMainWindow()) << c.name << ": " << program.Error();
         // Settled, the start-up is over: a box not up now never comes.
         program.Settle();
-        EXPECT_EQ(program.WaitForWindow(WindowTitle, 0), nullptr) << c.name << ": an error display left up";
+        EXPECT_EQ(program.WaitForWindow(WindowTitle, 0), nullptr)
+            << c.name << ": an error display left up";
         EXPECT_EQ(program.Entries(), c.entries) << c.name;
         EXPECT_EQ(program.Status(), c.status) << c.name;
         EXPECT_EQ(program.PatchEnabled(), c.enabled) << c.name;
@@ -120,8 +120,10 @@ TEST(BadSource, UnrecognisedContentIsNeverWritten) {
         RunningProgram r(c.bytes);
         ASSERT_TRUE(r.Ready()) << c.name << ": " << r.program.Error();
         r.program.ClickPatch();
-        EXPECT_TRUE(r.program.WaitUntil([&] { return r.program.Status() == "Version not confirmed!"; }))
-            << c.name << ": status " << r.program.Status();
+        EXPECT_TRUE(r.program.WaitUntil([&] {
+            return r.program.Status() == "Version not confirmed!";
+        })) << c.name
+            << ": status " << r.program.Status();
         ExpectNoBoxShown(r.program, WindowTitle, c.name);
         EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), c.bytes)) << c.name;
         EXPECT_EQ(r.program.Output(), "") << c.name;

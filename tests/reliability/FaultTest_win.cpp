@@ -68,7 +68,7 @@ TEST(Faults, DiskFullDuringTheSaveKeepsTheOldSource) {
 TEST(Faults, SourceOpenElsewhereOrGoneIsAnOpenErrorAndChangesNothing) {
     struct {
         const char* name;
-        bool deleteIt; // else: held open without sharing by this process
+        bool deleteIt;     // else: held open without sharing by this process
         DWORD systemError; // whose text the error display ends with
     } cases[] = {
         {"held open without sharing", false, ERROR_SHARING_VIOLATION},
@@ -200,8 +200,8 @@ TEST(Faults, UnwritableCurrentFolderReportsTheCaptureFileBeforeTheSave) {
 
 // True once nobody holds the file open any more (or it is gone).
 bool NoOneHolds(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND;
     CloseHandle(file);
@@ -210,7 +210,8 @@ bool NoOneHolds(const std::string& path) {
 
 // The compiler leaves a process behind that still holds its standard output, so the capture file
 // cannot be read back after the compiler has ended: the save stands, the pane stays empty and the
-// open error is shown. Once that process lets go, the next click works as usual.
+// open error is shown, and the rebuild stays owed. Once that process lets go, the next click pays
+// it.
 TEST(Faults, CaptureHeldPastTheCompilersEndIsAnOpenErrorAfterTheSave) {
     // The stand-in's holder waits for this event; it is set on every way out of the test.
     const std::string holdEvent = "QuillmendHoldOutput-" + std::to_string(GetCurrentProcessId());
@@ -248,24 +249,25 @@ TEST(Faults, CaptureHeldPastTheCompilersEndIsAnOpenErrorAfterTheSave) {
               StandinUnitContent(r.install.SourceFile(), PatchedSample()));
     EXPECT_TRUE(Exists(capture)) << "the capture file went while it was held";
 
-    // The capture file outlives the run while it is held; the next run takes it over and removes
-    // it.
+    // What the compiler ended with was never learnt: the rebuild stays owed.
+    EXPECT_EQ(ReadBytes(r.install.VclFolder() + "Quillmend.owed"), "patched\r\n");
+
+    // The capture file outlives the run while it is held; the next click takes it over, pays the
+    // owed rebuild without asking, and removes both.
     SetEvent(release.event);
     ASSERT_TRUE(r.program.WaitUntil([&] { return NoOneHolds(capture); }))
         << "the stand-in's holder never let go of " << capture;
     r.install.SetCompilerSettings("");
     r.program.ClickPatch();
-    HWND prompt = r.program.WaitForWindow("Best\xE4tigen");
-    ASSERT_NE(prompt, nullptr) << "no prompt on the second click";
-    PostMessageA(prompt, WM_COMMAND, IDYES, 0);
     ASSERT_TRUE(r.program.WaitUntil([&] {
         return CompilerRuns(r.install) == 2 && !r.program.Output().empty() && !Exists(capture);
     })) << "the second click's output never showed";
-    EXPECT_EQ(r.program.Status(), "patch removed from WinHelpViewer.pas...");
-    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), RemovedSample()));
+    EXPECT_EQ(r.program.WaitForWindow("Best\xE4tigen", 0), nullptr) << "the second click asked";
+    EXPECT_EQ(r.program.Status(), "owed rebuild of WinHelpViewer.pas...");
+    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()));
     EXPECT_EQ(ReadBytes(r.install.UnitFile()),
-              StandinUnitContent(r.install.SourceFile(), RemovedSample()));
-    EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, RemovedSample()));
+              StandinUnitContent(r.install.SourceFile(), PatchedSample()));
+    EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, PatchedSample()));
     ExpectNoBoxShown(r.program, WindowTitle, "second click");
     r.ExpectNothingLeftBehind("second click");
     r.ExpectStillRunningAndClose("second click");
@@ -287,10 +289,11 @@ TEST(Faults, CompilerOutcomesShowItsOutputAndLeaveThePatchedSource) {
     struct {
         const char* settings;
         int bigMegabytes; // lines the stand-in adds after its report; 0: none
+        bool owed;        // the compiler failed: the rebuild stays owed
     } cases[] = {
         // Its output shown as for exit code 0.
-        {"exit=1", 0},
-        {"mode=big\nbig=50", 50},
+        {"exit=1", 0, true},
+        {"mode=big\nbig=50", 50, false},
     };
     for (const auto& c : cases) {
         RunningProgram r(SampleUnitBytes(), c.settings);
@@ -313,7 +316,10 @@ TEST(Faults, CompilerOutcomesShowItsOutputAndLeaveThePatchedSource) {
                   StandinUnitContent(r.install.SourceFile(), PatchedSample()))
             << c.settings;
         ExpectNoBoxShown(r.program, WindowTitle, c.settings);
-        r.ExpectNothingLeftBehind(c.settings);
+        if (c.owed)
+            r.ExpectRebuildOwed("patched\r\n", c.settings);
+        else
+            r.ExpectNothingLeftBehind(c.settings);
         r.ExpectStillRunningAndClose(c.settings);
     }
 }

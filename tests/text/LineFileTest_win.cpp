@@ -98,6 +98,24 @@ TEST_F(LineFileTest, LoadsAndSavesByteForByte) {
     }
 }
 
+// A file that the system lets be named at all can be saved over: the save's own file beside it
+// is named within the same length (MAX_PATH - 1 characters, the most a path may have here).
+TEST_F(LineFileTest, FileWhosePathIsAtTheLimitIsSavedOver) {
+    const std::string start = folder / "";
+    const std::size_t limit = MAX_PATH - 1;
+    ASSERT_LT(start.size() + 5, limit) << start;
+    const std::string name = std::string(limit - start.size() - 4, 'n') + ".pas";
+    const std::string path = start + name;
+    ASSERT_EQ(path.size(), limit);
+    ASSERT_TRUE(WriteBytes(path, "unit Old;\r\n"));
+
+    SaveLines(LineList(Lines{"unit New;"}), path);
+    EXPECT_EQ(ReadBytes(path), "unit New;\r\n");
+    ReplaceFileBytes(path, "unit Back;\r\n");
+    EXPECT_EQ(ReadBytes(path), "unit Back;\r\n");
+    EXPECT_EQ(folder.Entries(), Lines{name});
+}
+
 TEST_F(LineFileTest, FilesLargerThanOneReadOrWriteComeBackWhole) {
     std::string bytes;
     for (int i = 0; i < 300000; ++i)
@@ -209,10 +227,10 @@ TEST_F(LineFileTest, FileHeldOpenElsewhereIsNotTouched) {
 struct LeftoverCase {
     const char* name;
     DWORD attributes;
-    bool folder;       // a folder of that name instead of a file
-    bool heldOpen;     // open elsewhere without sharing
-    bool targetThere;  // the target exists before the save
-    DWORD error;       // 0 when the save replaces the leftover
+    bool folder;      // a folder of that name instead of a file
+    bool heldOpen;    // open elsewhere without sharing
+    bool targetThere; // the target exists before the save
+    DWORD error;      // 0 when the save replaces the leftover
 };
 
 const LeftoverCase leftoverCases[] = {
@@ -234,7 +252,7 @@ const LeftoverCase leftoverCases[] = {
 
 TEST_F(LineFileTest, LeftoverOfAKilledSaveIsReplacedUnlessItIsProtected) {
     const std::string path = folder / "unit.pas";
-    const std::string leftover = folder / "unit.pas.qm~tmp";
+    const std::string leftover = folder / "unit.pa~";
     const std::string original = "unit Old;\r\n";
     const std::string junk = "what a killed save wrote, longer than the new content\r\n";
     for (const LeftoverCase& c : leftoverCases) {
@@ -247,7 +265,8 @@ TEST_F(LineFileTest, LeftoverOfAKilledSaveIsReplacedUnlessItIsProtected) {
             ASSERT_TRUE(WriteBytes(leftover, junk)) << c.name;
         }
         // The marks before the read-only one: Wine keeps no mark set on a read-only file.
-        const DWORD watched = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        const DWORD watched =
+            FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
         ASSERT_TRUE(SetFileAttributesA(leftover.c_str(), c.attributes & ~FILE_ATTRIBUTE_READONLY))
             << c.name;
         ASSERT_TRUE(SetFileAttributesA(leftover.c_str(), c.attributes)) << c.name;
@@ -272,16 +291,17 @@ TEST_F(LineFileTest, LeftoverOfAKilledSaveIsReplacedUnlessItIsProtected) {
             EXPECT_EQ(failure, CreateErrorText(path, c.error)) << c.name;
             if (c.targetThere) {
                 EXPECT_EQ(ReadBytes(path), original) << c.name;
-                EXPECT_EQ(folder.Entries(), (Lines{"unit.pas", "unit.pas.qm~tmp"})) << c.name;
+                EXPECT_EQ(folder.Entries(), (Lines{"unit.pas", "unit.pa~"})) << c.name;
             } else {
-                EXPECT_EQ(folder.Entries(), Lines{"unit.pas.qm~tmp"})
+                EXPECT_EQ(folder.Entries(), Lines{"unit.pa~"})
                     << c.name << ": the target made to prove it writable must go again";
             }
         }
         if (holder != INVALID_HANDLE_VALUE)
             CloseHandle(holder);
         if (c.error != 0 && !c.folder) {
-            EXPECT_EQ(ReadBytes(leftover), junk) << c.name << ": a refused leftover stays as it was";
+            EXPECT_EQ(ReadBytes(leftover), junk)
+                << c.name << ": a refused leftover stays as it was";
         }
 
         SetFileAttributesA(leftover.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -313,8 +333,8 @@ bool IsSavedFiller(const std::string& bytes, int megabytes) {
 bool KillASaveMidway(const std::string& folder, const std::string& name, int megabytes,
                      const std::string& original) {
     const std::string target = folder + name;
-    std::string commandLine = "\"" + ProgramBeside("save_child.exe") + "\" \"" + target +
-                              "\" " + std::to_string(megabytes);
+    std::string commandLine = "\"" + ProgramBeside("save_child.exe") + "\" \"" + target + "\" " +
+                              std::to_string(megabytes);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -354,8 +374,7 @@ TEST_F(LineFileTest, SaveAfterAKilledSaveLeavesNothingBehind) {
     }
     if (!killedMidway)
         GTEST_SKIP() << "every save of up to 256 MB ended before the child could be killed";
-    EXPECT_EQ(folder.Entries(), (Lines{"unit.pas", "unit.pas.qm~tmp"}))
-        << "what the killed save left";
+    EXPECT_EQ(folder.Entries(), (Lines{"unit.pas", "unit.pa~"})) << "what the killed save left";
 
     SaveLines(LineList(Lines{"unit Saved;"}), path);
     EXPECT_EQ(ReadBytes(path), "unit Saved;\r\n");
@@ -476,7 +495,8 @@ TEST_F(DiskFullTest, ShortWriteToANewFileLeavesNoFileBehind) {
 }
 
 // A file that is there and opens, and whose bytes do not come: a failing disk or a dropped share.
-// The session's failfs fails every read of the files a case names (tools/harness/FailingReads_win.h).
+// The session's failfs fails every read of the files a case names
+// (tools/harness/FailingReads_win.h).
 class ReadFailureTest : public testing::Test {
   protected:
     void SetUp() override {
