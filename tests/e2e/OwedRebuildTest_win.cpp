@@ -2,7 +2,8 @@
 // window: the record (Quillmend.owed beside the source) is written here by hand, as such a run
 // leaves it. The note at start, read whole in the pane beside the VirtualStore's; a click that
 // pays the debt without a change when the source holds the recorded state, and one that is as
-// ever when it holds the other; a compiler that fails leaves the debt to the next start.
+// ever when it holds the other. (A run cut off or failed that leaves the record, and the next
+// start that pays it: Interruptions.*, Faults.*.)
 #include "e2e/RunningProgram_win.h"
 
 #include <optional>
@@ -202,38 +203,6 @@ TEST(OwedRebuild, ClickOnTheOtherStateChangesAsEverAndClearsTheRecord) {
         r.ExpectNothingLeftBehind(c.name);
         r.ExpectStillRunningAndClose(c.name);
     }
-}
-
-// The window puts nothing back: a click whose compiler fails leaves the source changed and the
-// record naming that change. The next start names the debt, and its click pays it.
-TEST(OwedRebuild, CompilerThatFailsLeavesTheRebuildOwedToTheNextStart) {
-    RunningProgram r(SampleUnitBytes(), "exit=2");
-    ASSERT_TRUE(r.Ready()) << r.program.Error();
-    ASSERT_TRUE(r.ClickAndWaitForCompiler(0)) << "the failed run never showed";
-    EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
-    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()));
-    EXPECT_EQ(ReadBytes(r.install.OwedRecord()), RecordPatched);
-    EXPECT_EQ(EntriesOf(r.install.VclFolder()),
-              (std::vector<std::string>{"Quillmend.owed", "WinHelpViewer.pas"}));
-    EXPECT_EQ(r.program.Close(), 0u);
-
-    r.install.SetCompilerSettings("");
-    ProgramDriver again(r.install.Program(), r.install.WorkFolder());
-    ASSERT_TRUE(again.WaitForMainWindow()) << again.Error();
-    EXPECT_EQ(again.Output(), RebuildOnClickNote);
-    again.ClickPatch();
-    ASSERT_TRUE(again.WaitUntil([&] {
-        return CompilerRuns(r.install) == 2 && !again.Output().empty() &&
-               !Exists(r.install.WorkFolder() + "Test.tmp");
-    })) << "the rebuild never showed";
-    ExpectNoBoxShown(again, PromptCaption, "rebuild after the new start");
-    EXPECT_EQ(again.Status(), "owed rebuild of WinHelpViewer.pas...");
-    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()));
-    EXPECT_EQ(ReadBytes(r.install.UnitFile()),
-              StandinUnitContent(r.install.SourceFile(), PatchedSample()));
-    EXPECT_EQ(again.Output(), StandinPaneText(r.install, PatchedSample()));
-    EXPECT_EQ(EntriesOf(r.install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
-    EXPECT_EQ(again.Close(), 0u);
 }
 
 } // namespace
