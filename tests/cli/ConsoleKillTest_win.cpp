@@ -1,17 +1,22 @@
 // quillmend-cli.exe during an apply on a large source. Killed at varied moments, as a deployment
 // agent's time-out or a power cut ends it: afterwards the source holds either its old bytes or the
-// complete new ones, never anything between, and a later apply completes the job. Every kill must
-// land while the program runs, and one of them while its save is under way. Held midway while the
-// compiler is deleted: it cannot start the compiler, and puts the source back.
+// complete new ones, never anything between; status names a rebuild that the kill left owed, and a
+// later apply completes the job, the rebuild included. Every kill must land while the program
+// runs, and across the table kills land during the save, between the save and the compiler's start,
+// and while the compiler runs. Held midway while the compiler is deleted: it cannot start the
+// compiler, and puts the source back.
 
 #include "cli/ConsoleRun_win.h"
 #include "fixtures/Fixtures.h"
 #include "tools/harness/ReleaseEvent_win.h"
+#include "tools/standin-compiler/StandinRules.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -50,60 +55,42 @@ std::string Difference(const std::string& got, const std::string& old, const std
            " differs at " + firstDifference(now);
 }
 
-struct Moment {
-    const char* name;
-    // Polled until it holds; then the program is killed at once, or after the delay.
-    std::function<bool(const ConsoleSetup&, const ChildProcess::Start&)> reached;
-    DWORD delayMs = 0;
-    // The moment of the table whose kill must land while the save is under way: the program is
-    // held once its save has begun and killed while held, so that the kill lands there and not a
-    // little later.
-    bool duringTheSave = false;
-};
-
-void PrintTo(const Moment& m, std::ostream* os) {
-    *os << m.name;
+// The files beside the source that tell how far a run got: the save writes the new bytes into
+// the first and moves it over the source; the second is written before the save and goes only
+// once the compiler has ended with 0.
+std::string SaveFile(const SampleInstallation& install) {
+    return install.VclFolder() + "WinHelpViewer.pa~";
+}
+std::string OwedRecord(const SampleInstallation& install) {
+    return install.VclFolder() + "Quillmend.owed";
 }
 
-bool Always(const ConsoleSetup&, const ChildProcess::Start&) {
-    return true;
+// Cheap enough to poll, where reading 30 MB is not; -1 when the file cannot be looked at.
+long long SizeOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-// The save's own file beside the source: the new bytes are being written.
-bool SaveUnderWay(const ConsoleSetup& setup, const ChildProcess::Start&) {
-    return EntriesOf(setup.install.VclFolder()).size() > 1;
+long long NewSize() {
+    static const long long size = static_cast<long long>(NewSource().size());
+    return size;
 }
 
-const Moment Moments[] = {
-    {"RightAfterStart", Always},
-    // Printed just before the save begins.
-    {"StatusPrinted",
-     [](const ConsoleSetup&, const ChildProcess::Start& start) {
-         return ReadBytes(start.outPath).find("patched...") != std::string::npos;
-     }},
-    {"SaveUnderWay", SaveUnderWay, 0, true},
-    // Made once to prove it can be, and again for the compiler's run.
-    {"CaptureFileMade",
-     [](const ConsoleSetup& setup, const ChildProcess::Start&) {
-         return !EntriesOf(setup.TempFolderOfRun()).empty();
-     }},
-    {"CompilerStarted",
-     [](const ConsoleSetup& setup, const ChildProcess::Start&) {
-         return Exists(setup.install.CompilerLog());
-     }},
-    {"After20ms", Always, 20},
-    {"After150ms", Always, 150},
-    {"After600ms", Always, 600},
-    {"After2000ms", Always, 2000},
-};
+// The stand-in logs its run before it waits for the test's word.
+bool CompilerLogged(const SampleInstallation& install) {
+    return ReadBytes(install.CompilerLog()).find("[run]") != std::string::npos;
+}
 
 // Where a kill landed, as the disk shows it afterwards.
 enum class Landing {
-    AfterTheEnd,   // the program had ended by itself: nothing was killed
-    BeforeTheSave, // the old bytes, nothing beside them
-    DuringTheSave, // the old bytes, and the save's own file beside them
-    AfterTheSave,  // the new bytes
-    Torn,          // anything else: a failure
+    AfterTheEnd,       // the program had ended by itself: nothing was killed
+    BeforeTheSave,     // the old bytes, no save file beside them
+    DuringTheSave,     // the old bytes, and the save's own file beside them
+    BeforeTheCompiler, // the new bytes, and no run of the compiler had begun
+    DuringTheCompiler, // the new bytes, and the compiler had begun (it waits until after the kill)
+    Torn,              // anything else: a failure
 };
 
 const char* LandingText(Landing landing) {
@@ -114,13 +101,122 @@ const char* LandingText(Landing landing) {
         return "before the save";
     case Landing::DuringTheSave:
         return "during the save";
-    case Landing::AfterTheSave:
-        return "after the save";
+    case Landing::BeforeTheCompiler:
+        return "between the save and the compiler's start";
+    case Landing::DuringTheCompiler:
+        return "while the compiler ran";
     case Landing::Torn:
         break;
     }
     return "torn source";
 }
+
+// The stretches of a run that a kill must have hit somewhere in the table: those that leave a
+// record of an owed rebuild with the source in each of its states.
+constexpr Landing Phases[] = {Landing::DuringTheSave, Landing::BeforeTheCompiler,
+                              Landing::DuringTheCompiler};
+
+// What status may say after a kill that landed there (the exit code is 1 for all of them but
+// "patched"). The record is on the disk before the save begins, and only a compiler run that has
+// ended with 0 takes it away, which the held compiler never does before the kill.
+std::vector<std::string> StatusAnswers(Landing landing) {
+    switch (landing) {
+    case Landing::AfterTheEnd:
+        return {"patched"};
+    case Landing::BeforeTheSave:
+        // Killed before the record was written, or after it and before the save began.
+        return {"not patched", "not patched, rebuild owed"};
+    case Landing::DuringTheSave:
+        return {"not patched, rebuild owed"};
+    case Landing::BeforeTheCompiler:
+    case Landing::DuringTheCompiler:
+        return {"patched, rebuild owed"};
+    case Landing::Torn:
+        break;
+    }
+    return {};
+}
+
+// What the later apply may say: on the old bytes it makes the change, on the new ones it pays the
+// rebuild that the record names. Already patched with nothing owed only when nothing was killed.
+std::vector<std::string> ApplyAnswers(Landing landing, const std::string& source) {
+    switch (landing) {
+    case Landing::AfterTheEnd:
+        return {"unchanged: already patched"};
+    case Landing::BeforeTheSave:
+    case Landing::DuringTheSave:
+        return {"changed: patch applied to " + source};
+    case Landing::BeforeTheCompiler:
+    case Landing::DuringTheCompiler:
+        return {"changed: owed rebuild done for " + source + " (patched)"};
+    case Landing::Torn:
+        break;
+    }
+    return {};
+}
+
+std::string Listed(const std::vector<std::string>& texts) {
+    std::string list;
+    for (const std::string& text : texts)
+        list += (list.empty() ? "\"" : ", \"") + text + "\"";
+    return list;
+}
+
+using Condition = std::function<bool(const ConsoleSetup&, const ChildProcess::Start&)>;
+
+struct Moment {
+    const char* name;
+    // Polled until it holds; then the program is killed at once, or after the delay.
+    Condition reached;
+    DWORD delayMs = 0;
+    // The landing that the moment is there to catch, a short stretch of the run: the program is
+    // held as soon as the moment is seen and killed while held, so that the kill lands there and
+    // not a little later.
+    std::optional<Landing> aim{};
+    // Once this holds, the moment can no longer come in this run: the program is killed as it is
+    // (else it would be waited for until the ceiling, the compiler holding the program).
+    Condition passed = [](const ConsoleSetup&, const ChildProcess::Start&) { return false; };
+};
+
+bool Always(const ConsoleSetup&, const ChildProcess::Start&) {
+    return true;
+}
+
+// The save's own file beside the source: the new bytes are being written.
+bool SaveUnderWay(const ConsoleSetup& setup, const ChildProcess::Start&) {
+    return Exists(SaveFile(setup.install));
+}
+
+// The new bytes in place, the save's file gone, and the compiler not yet begun.
+bool SaveDone(const ConsoleSetup& setup, const ChildProcess::Start&) {
+    return SizeOf(setup.install.SourceFile()) == NewSize() && !Exists(SaveFile(setup.install)) &&
+           !Exists(setup.install.CompilerLog());
+}
+
+bool CompilerStarted(const ConsoleSetup& setup, const ChildProcess::Start&) {
+    return Exists(setup.install.CompilerLog());
+}
+
+const Moment Moments[] = {
+    {"RightAfterStart", Always},
+    // Printed just before the record and the save.
+    {"StatusPrinted",
+     [](const ConsoleSetup&, const ChildProcess::Start& start) {
+         return ReadBytes(start.outPath).find("patched...") != std::string::npos;
+     }},
+    {"SaveUnderWay", SaveUnderWay, 0, Landing::DuringTheSave, CompilerStarted},
+    {"SaveDone", SaveDone, 0, Landing::BeforeTheCompiler, CompilerStarted},
+    // Made once to prove it can be, and again for the compiler's run.
+    {"CaptureFileMade",
+     [](const ConsoleSetup& setup, const ChildProcess::Start&) {
+         return !EntriesOf(setup.TempFolderOfRun()).empty();
+     }},
+    {"CompilerStarted", CompilerStarted, 0, Landing::DuringTheCompiler},
+    {"After20ms", Always, 20},
+    {"After150ms", Always, 150},
+    {"After600ms", Always, 600},
+    {"After2000ms", Always, 2000},
+};
 
 bool SamePath(const std::string& a, const std::string& b) {
     return lstrcmpiA(a.c_str(), b.c_str()) == 0;
@@ -147,8 +243,7 @@ void WaitForTheJob(const ChildProcess& child, const SampleInstallation& install)
     if (child.WaitForJobEmpty(GraceMs))
         return;
     const auto running = child.RunningImages();
-    const bool compilerNeverRan =
-        ReadBytes(install.CompilerLog()).find("[run]") == std::string::npos;
+    const bool compilerNeverRan = !CompilerLogged(install);
     const bool onlyLeftovers =
         running && !running->empty() &&
         std::all_of(running->begin(), running->end(), [&](const std::string& image) {
@@ -161,35 +256,51 @@ void WaitForTheJob(const ChildProcess& child, const SampleInstallation& install)
         ASSERT_TRUE(child.WaitForJobEmpty()) << child.JobMembersText();
         return;
     }
-    ASSERT_TRUE(child.WaitForJobEmpty()) << "still running after the kill: " << child.JobMembersText();
+    ASSERT_TRUE(child.WaitForJobEmpty())
+        << "still running after the kill: " << child.JobMembersText();
 }
 
-// One apply killed at the moment, the disk looked at, and a later apply run to its end. Every check
-// holds whatever the landing, which comes back in landing.
-void KillAndApplyAgain(const Moment& moment, Landing& landing) {
+// How one kill went.
+struct Kill {
+    bool reached = false; // the moment came before the program was killed
+    Landing landing = Landing::AfterTheEnd;
+};
+
+// One apply killed at the moment, the disk looked at, then a status and a later apply run to their
+// end. Every check holds whatever the landing.
+Kill KillThenStatusAndApply(const Moment& moment) {
+    Kill kill;
     ConsoleSetup setup;
-    ASSERT_TRUE(setup.install.Ok());
+    const SampleInstallation& install = setup.install;
     const std::string old = OldSource();
     const std::string now = NewSource();
-    ASSERT_TRUE(WriteBytes(setup.install.SourceFile(), old));
-    setup.install.PointRegistryHere();
+    const std::string source = install.SourceFile();
     // The compiler waits until the kill, so that the apply still runs at every moment of the table
     // however quick the machine is: a moment that came after its end would kill nothing.
     // The compiler waits for it before it reads the source; set on every way out of the case.
     ReleaseEvent release("Kill");
-    ASSERT_TRUE(release.Ok());
-    setup.install.SetCompilerSettings("wait=" + release.Name());
+    const bool ready = install.Ok() && WriteBytes(source, old) && release.Ok();
+    EXPECT_TRUE(ready) << "the installation could not be laid out";
+    if (!ready)
+        return kill;
+    install.PointRegistryHere();
+    install.SetCompilerSettings("wait=" + release.Name());
 
     const ChildProcess::Start start = setup.StartOf("\"" + setup.Cli() + "\" apply");
     bool killedRunning = false;
     DWORD exitCode = 0;
     {
         ChildProcess child(start);
-        ASSERT_EQ(child.Failure(), "");
+        EXPECT_EQ(child.Failure(), "");
+        if (!child.Failure().empty())
+            return kill;
         // Should the program end before the moment comes, it is killed after its end: that fails
         // the case, and the checks below hold all the same.
-        WaitWhileRunning(child, [&] { return moment.reached(setup, start); });
-        if (moment.duringTheSave && child.Pause()) {
+        WaitWhileRunning(child, [&] {
+            kill.reached = moment.reached(setup, start);
+            return kill.reached || moment.passed(setup, start);
+        });
+        if (moment.aim && child.Pause()) {
             killedRunning = !child.HasEnded();
             child.Kill();
         } else {
@@ -200,68 +311,99 @@ void KillAndApplyAgain(const Moment& moment, Landing& landing) {
         }
         exitCode = child.ExitCode();
         release.Release();
-        WaitForTheJob(child, setup.install);
+        WaitForTheJob(child, install);
         if (testing::Test::HasFatalFailure())
-            return;
+            return kill;
     }
     EXPECT_TRUE(killedRunning) << "apply had ended by itself before the kill (exit code "
                                << exitCode << "), although its compiler waits for the kill";
 
-    const std::string bytes = ReadBytes(setup.install.SourceFile());
-    const bool saveFileThere = EntriesOf(setup.install.VclFolder()).size() > 1;
-    landing = !killedRunning             ? Landing::AfterTheEnd
-              : bytes == now             ? Landing::AfterTheSave
-              : bytes != old             ? Landing::Torn
-              : saveFileThere            ? Landing::DuringTheSave
-                                         : Landing::BeforeTheSave;
+    const std::string bytes = ReadBytes(source);
+    // The log of a compiler that the program had started before the kill: it ran on afterwards.
+    const bool compilerBegun = CompilerLogged(install);
+    kill.landing = !killedRunning ? Landing::AfterTheEnd
+                   : bytes == now
+                       ? (compilerBegun ? Landing::DuringTheCompiler : Landing::BeforeTheCompiler)
+                   : bytes != old              ? Landing::Torn
+                   : Exists(SaveFile(install)) ? Landing::DuringTheSave
+                                               : Landing::BeforeTheSave;
     EXPECT_TRUE(bytes == old || bytes == now) << Difference(bytes, old, now);
 
+    // status names the state the source is in, and the rebuild owed whenever the record is there.
+    // The record names the state the save was to give; it is empty when the kill came while it
+    // was written (the file is made first, to prove it can be, and then replaced in one step).
+    const bool recordThere = Exists(OwedRecord(install));
+    if (recordThere) {
+        const std::string record = ReadBytes(OwedRecord(install));
+        EXPECT_TRUE(record == "patched\r\n" ||
+                    (record.empty() && kill.landing == Landing::BeforeTheSave))
+            << "killed " << LandingText(kill.landing) << ", the record holds \"" << record << "\"";
+    }
+    const ConsoleOutcome status = setup.RunThroughCmd("status");
+    EXPECT_TRUE(status.ended) << status.err;
+    const std::string stateLine = LastLine(status.out);
+    const std::vector<std::string> allowed = StatusAnswers(kill.landing);
+    EXPECT_NE(std::find(allowed.begin(), allowed.end(), stateLine), allowed.end())
+        << "killed " << LandingText(kill.landing) << ", status said \"" << stateLine
+        << "\"; allowed there: " << Listed(allowed);
+    EXPECT_EQ(stateLine, std::string(bytes == now ? "patched" : "not patched") +
+                             (recordThere ? ", rebuild owed" : ""));
+    EXPECT_EQ(status.exitCode, stateLine == "patched" ? 0u : 1u) << "out:\n"
+                                                                 << status.out << "err:\n"
+                                                                 << status.err;
+
     const ConsoleOutcome later = setup.RunThroughCmd("apply");
-    ASSERT_TRUE(later.ended) << later.err;
+    EXPECT_TRUE(later.ended) << later.err;
     EXPECT_EQ(later.exitCode, 0u) << "out:\n" << later.out << "err:\n" << later.err;
     const std::string last = LastLine(later.out);
-    EXPECT_TRUE(last == "changed: patch applied to " + setup.install.SourceFile() ||
-                last == "unchanged: already patched")
-        << last;
-    EXPECT_TRUE(ReadBytes(setup.install.SourceFile()) == now)
-        << Difference(ReadBytes(setup.install.SourceFile()), old, now);
-    // A save cut off midway is replaced by the later one.
-    EXPECT_EQ(EntriesOf(setup.install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
-    // What the killed run left in the temporary folder goes with the later run, which adds nothing.
+    const std::vector<std::string> answers = ApplyAnswers(kill.landing, source);
+    EXPECT_NE(std::find(answers.begin(), answers.end(), last), answers.end())
+        << "killed " << LandingText(kill.landing) << ", the later apply said \"" << last
+        << "\"; allowed there: " << Listed(answers);
+    const std::string after = ReadBytes(source);
+    EXPECT_TRUE(after == now) << Difference(after, old, now);
+    // A save cut off midway is replaced by the later one, and the rebuild it owed is paid.
+    EXPECT_EQ(EntriesOf(install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
+    EXPECT_EQ(ReadBytes(install.UnitFile()), StandinUnitContent(source, now));
+    // What the killed run left in the temporary folder goes with the later runs, which add nothing.
     EXPECT_EQ(EntriesOf(setup.TempFolderOfRun()), std::vector<std::string>{});
     EXPECT_EQ(EntriesOf(setup.CurrentFolder()), std::vector<std::string>{});
+    return kill;
 }
 
-class ConsoleKill : public testing::TestWithParam<Moment> {};
-
-TEST_P(ConsoleKill, LeavesOldOrNewBytesAndALaterApplyCompletes) {
-    const Moment& moment = GetParam();
-    // Seeing the save under way and holding the program are two steps; should the save end between
-    // them, that run has still been checked, and the kill is made again on a fresh installation.
+// The whole table in one case: what it asks is that the kills, taken together, hit every phase.
+TEST(ConsoleKill, KillsLeaveOldOrNewBytesTheOwedRebuildNamedAndALaterApplyCompletes) {
+    // A moment aimed at a short stretch is seen, then the program is held: should the stretch end
+    // between the two steps, that run has still been checked, and the kill is made again on a fresh
+    // installation, a few times at most.
     constexpr int Runs = 5;
-    Landing landing = Landing::AfterTheEnd;
-    std::string landings;
-    int run = 0;
-    do {
-        ++run;
-        KillAndApplyAgain(moment, landing);
-        if (HasFatalFailure())
-            return;
-        landings += std::string(landings.empty() ? "" : ", ") + LandingText(landing);
-    } while (moment.duringTheSave && landing != Landing::DuringTheSave && run < Runs);
-    RecordProperty("kills_landed", landings);
-
-    if (moment.duringTheSave) {
-        EXPECT_EQ(landing, Landing::DuringTheSave)
-            << moment.name << ": in " << Runs
-            << " runs no kill landed while the save was under way: " << landings;
+    std::map<Landing, int> landed;
+    std::string notReached;
+    for (const Moment& moment : Moments) {
+        SCOPED_TRACE(moment.name);
+        std::string landings;
+        bool hit = false;
+        for (int run = 1; run <= (moment.aim ? Runs : 1) && !hit; ++run) {
+            const Kill kill = KillThenStatusAndApply(moment);
+            if (HasFatalFailure())
+                return;
+            ++landed[kill.landing];
+            landings += std::string(landings.empty() ? "" : ", ") + LandingText(kill.landing) +
+                        (kill.reached ? "" : " (moment not reached)");
+            hit = kill.reached && (!moment.aim || kill.landing == *moment.aim);
+        }
+        RecordProperty(std::string(moment.name) + "_landed", landings);
+        if (!hit)
+            notReached +=
+                std::string(notReached.empty() ? "" : "; ") + moment.name + ": " + landings;
+    }
+    if (!notReached.empty())
+        RecordProperty("moments_not_reached", notReached);
+    for (const Landing phase : Phases) {
+        EXPECT_GT(landed[phase], 0) << "no kill of the table landed " << LandingText(phase)
+                                    << "; moments not reached: " << notReached;
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Moments, ConsoleKill, testing::ValuesIn(Moments),
-                         [](const testing::TestParamInfo<Moment>& info) {
-                             return std::string(info.param.name);
-                         });
 
 // The compiler found by the lookup and deleted before its start: the program is held while its
 // save is under way, dcc32.exe goes, and the program is let go on.
@@ -275,7 +417,7 @@ TEST(ConsoleHeldMidway, CompilerDeletedDuringTheSaveIsExitCode6AndTheSourcePutBa
         ASSERT_TRUE(WriteBytes(setup.install.SourceFile(), old));
         setup.install.PointRegistryHere();
         const ChildProcess::Start start = setup.StartOf("\"" + setup.Cli() + "\" apply");
-        const auto saving = [&] { return EntriesOf(setup.install.VclFolder()).size() > 1; };
+        const auto saving = [&] { return SaveUnderWay(setup, start); };
 
         ChildProcess child(start);
         ASSERT_EQ(child.Failure(), "");
@@ -303,7 +445,8 @@ TEST(ConsoleHeldMidway, CompilerDeletedDuringTheSaveIsExitCode6AndTheSourcePutBa
         const std::string bytes = ReadBytes(source);
         EXPECT_TRUE(bytes == old) << Difference(bytes, old, NewSource());
         EXPECT_FALSE(Exists(setup.install.CompilerLog()));
-        EXPECT_EQ(EntriesOf(setup.install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
+        EXPECT_EQ(EntriesOf(setup.install.VclFolder()),
+                  std::vector<std::string>{"WinHelpViewer.pas"});
         EXPECT_EQ(EntriesOf(setup.TempFolderOfRun()), std::vector<std::string>{});
         EXPECT_EQ(EntriesOf(setup.CurrentFolder()), std::vector<std::string>{});
         RecordProperty("attempts", attempt);
