@@ -33,11 +33,10 @@ LineList VirtualStoreNote(const std::vector<std::string>& copies) {
     LineList note;
     if (copies.empty())
         return note;
-    note.AppendLine("Per-user copies in the VirtualStore:");
+    // The pane shows six lines and has no scroll bar, and each path takes two of them: the
+    // sentence is kept to one line, so that two copies and the owed-rebuild note fit beside it.
+    note.AppendLine("Delete these VirtualStore copies; the IDE reads them, not the real files:");
     for (const std::string& copy : copies)
         note.AppendLine("  " + copy);
-    note.AppendLine("Programs that run without administrator rights (the IDE among them) read "
-                    "these copies instead of the real files. Delete them so that the IDE uses "
-                    "the rebuilt unit.");
     return note;
 }

@@ -184,14 +184,14 @@ LineList OwedRebuildNote(std::optional<PatchState> owed, PatchState state,
     LineList note;
     if (!owed)
         return note;
-    if (*owed == state && state != PatchState::Unconfirmed) {
-        note.AppendLine("An earlier run changed " + fileName +
-                        " but did not finish rebuilding its unit. Click Patch to rebuild it.");
-    } else {
-        note.AppendLine("An earlier run changed " + fileName +
-                        " but did not finish rebuilding its unit, and the file has changed "
-                        "since. The next change rebuilds the unit.");
-    }
+    // One line each, under the VirtualStore note in a pane of six lines without a scroll bar.
+    // When the source no longer holds the recorded state a click changes it as ever, and that
+    // change's compiler run is the rebuild.
+    if (*owed == state && state != PatchState::Unconfirmed)
+        note.AppendLine("The unit of " + fileName + " is out of date; click Patch to rebuild it.");
+    else
+        note.AppendLine("The unit of " + fileName +
+                        " is out of date; the next change rebuilds it.");
     return note;
 }
 

@@ -35,10 +35,8 @@ TEST(ConsoleVirtualStore, StatusNamesTheCopiesOnStandardError) {
             note += "  " + copy + "\r\n";
         }
         if (!note.empty())
-            note = "Per-user copies in the VirtualStore:\r\n" + note +
-                   "Programs that run without administrator rights (the IDE among them) read these "
-                   "copies instead of the real files. Delete them so that the IDE uses the rebuilt "
-                   "unit.\r\n";
+            note = "Delete these VirtualStore copies; the IDE reads them, not the real files:\r\n" +
+                   note;
         std::string root = install.Root();
         root.pop_back();
 

@@ -151,8 +151,8 @@ TEST(Interruptions, ProgramKilledWhileTheCompilerRunsLeavesItsCaptureFileToTheNe
     ProgramDriver again(r.install.Program(), r.install.WorkFolder());
     ASSERT_TRUE(again.WaitForMainWindow()) << again.Error();
     EXPECT_EQ(again.Status(), "Ready (all files found)");
-    EXPECT_EQ(again.Output(), "An earlier run changed WinHelpViewer.pas but did not finish "
-                              "rebuilding its unit. Click Patch to rebuild it.\r\n");
+    EXPECT_EQ(again.Output(),
+              "The unit of WinHelpViewer.pas is out of date; click Patch to rebuild it.\r\n");
     again.ClickPatch();
     HWND box = again.WaitForWindow(WindowTitle);
     ASSERT_NE(box, nullptr) << "no error display";

@@ -165,4 +165,47 @@ TEST(PatchCommandE2E, CompilerPrintingNothingOrBlankLinesLeavesThePaneEmpty) {
     }
 }
 
+// The longest path a source may have (MAX_PATH less the closing null: 259 characters), made so by
+// a long root folder's name: the save's temporary file beside it must be no longer.
+TEST(PatchCommandE2E, SourceAtThePathLimitIsFoundAndPatched) {
+    TempFolder base("pathlimit");
+    const std::string below = "\\source\\Win32\\vcl\\WinHelpViewer.pas";
+    const std::size_t limit = MAX_PATH - 1;
+    ASSERT_LT(base.Path().size() + below.size(), limit) << base.Path();
+    const std::string root =
+        base.Path() + std::string(limit - base.Path().size() - below.size(), 'R') + "\\";
+    const std::string source = root + "source\\Win32\\vcl\\WinHelpViewer.pas";
+    ASSERT_EQ(source.size(), limit) << source;
+    ASSERT_EQ(LayOutSampleInstallation(root), "");
+    ASSERT_EQ(PointRootDirAt(root), "");
+    struct KeyRemoved {
+        ~KeyRemoved() { RemoveInstallKey(); }
+    } keyRemoved;
+    const std::string log = root + "lib\\standin_log.txt";
+    const auto compilerRan = [&] { return ReadBytes(log).find("[run]") != std::string::npos; };
+
+    TempFolder work("pathlimit-work");
+    ProgramDriver program(ProgramBeside("quillmend.exe"), work.Path());
+    ASSERT_TRUE(program.WaitForMainWindow()) << program.Error();
+    EXPECT_EQ(program.Entries(),
+              (std::vector<ListEntry>{
+                  {"WinHelpViewer.pas", 2}, {"WinHelpViewer.dcu", 2}, {"dcc32.exe", 2}}));
+    EXPECT_EQ(program.Status(), "Ready (all files found)");
+    ASSERT_TRUE(program.PatchEnabled());
+
+    program.ClickPatch();
+    ASSERT_TRUE(program.WaitUntil([&] {
+        return compilerRan() && !program.Output().empty() && !Exists(work / "Test.tmp");
+    })) << "the click never showed the compiler's output; status "
+        << program.Status();
+    ExpectNoBoxShown(program, WindowTitle, "source at the path limit");
+    EXPECT_EQ(program.Status(), "WinHelpViewer.pas patched...");
+    EXPECT_TRUE(SameBytes(ReadBytes(source), PatchedSample()));
+    EXPECT_EQ(ReadBytes(root + "lib\\WinHelpViewer.dcu"),
+              StandinUnitContent(source, PatchedSample()));
+    EXPECT_EQ(EntriesOf(root + "source\\Win32\\vcl\\"),
+              std::vector<std::string>{"WinHelpViewer.pas"});
+    EXPECT_EQ(program.Close(), 0u);
+}
+
 } // namespace

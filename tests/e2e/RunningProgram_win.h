@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ inline std::string PatchedSample() {
 }
 inline std::string RemovedSample() {
     return FixtureBytes("WinHelpViewer.removed.pas");
+}
+
+// The record of an owed rebuild, as the programs write it: the state the saved source was to have.
+inline constexpr const char* RecordPatched = "patched\r\n";
+inline constexpr const char* RecordNotPatched = "not patched\r\n";
+
+// What the window's error display and the console's standard error say when another run holds
+// the installation's lock.
+inline std::string BusyText(const std::string& sourceFile) {
+    return "Another run of Quillmend is changing this installation: " + sourceFile +
+           ". Nothing was changed; try again when it has finished.";
 }
 
 inline int CompilerRuns(const SampleInstallation& install) {
@@ -103,15 +115,20 @@ struct RunningProgram {
     SampleInstallation install;
     ProgramDriver program;
 
+    // owedRecord: the bytes of a record of an owed rebuild that the program finds at start.
     explicit RunningProgram(const std::string& source = SampleUnitBytes(),
                             const std::string& compilerSettings = "",
-                            const std::string& rootName = "BDS")
+                            const std::string& rootName = "BDS",
+                            const std::optional<std::string>& owedRecord = std::nullopt)
         : install(rootName),
-          program(Prepare(install, source, compilerSettings), install.WorkFolder()) {}
+          program(Prepare(install, source, compilerSettings, owedRecord), install.WorkFolder()) {}
 
     static std::string Prepare(SampleInstallation& install, const std::string& source,
-                               const std::string& compilerSettings) {
+                               const std::string& compilerSettings,
+                               const std::optional<std::string>& owedRecord) {
         WriteBytes(install.SourceFile(), source);
+        if (owedRecord && !WriteBytes(install.OwedRecord(), *owedRecord))
+            ReportFailure("cannot write " + install.OwedRecord());
         if (!compilerSettings.empty())
             install.SetCompilerSettings(compilerSettings);
         install.PointRegistryHere();

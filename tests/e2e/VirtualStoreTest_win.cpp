@@ -42,10 +42,8 @@ TEST(VirtualStore, CopiesAreNamedInTheOutputPaneAtStart) {
         for (const std::string& file : c.copies)
             note += "  " + mirrored + file + "\r\n";
         if (!note.empty())
-            note = "Per-user copies in the VirtualStore:\r\n" + note +
-                   "Programs that run without administrator rights (the IDE among them) read these "
-                   "copies instead of the real files. Delete them so that the IDE uses the rebuilt "
-                   "unit.\r\n";
+            note = "Delete these VirtualStore copies; the IDE reads them, not the real files:\r\n" +
+                   note;
         for (const auto* files : {&c.copies, &c.others})
             for (const std::string& file : *files) {
                 const std::string copy = mirrored + file;

@@ -43,10 +43,8 @@ TEST(VirtualStore, CopiesThatExistAreNamedInTheNote) {
     EXPECT_EQ(copies, (std::vector<std::string>{sourceCopy, unitCopy}));
     EXPECT_EQ(VirtualStoreNote(copies).Lines(),
               (std::vector<std::string>{
-                  "Per-user copies in the VirtualStore:", "  " + sourceCopy, "  " + unitCopy,
-                  "Programs that run without administrator rights (the IDE among them) read these "
-                  "copies instead of the real files. Delete them so that the IDE uses the rebuilt "
-                  "unit."}));
+                  "Delete these VirtualStore copies; the IDE reads them, not the real files:",
+                  "  " + sourceCopy, "  " + unitCopy}));
 
     StoreServices none(FakeRegistrySetup{}, {paths.SourceFile, paths.UnitFile}, log);
     EXPECT_TRUE(VirtualStoreCopies(none, paths).empty());

@@ -83,6 +83,37 @@ std::string ProgramDriver::Status() const {
 std::string ProgramDriver::Output() const {
     return WindowText(Control(IdMemo1));
 }
+int ProgramDriver::OutputLineCount() const {
+    DWORD_PTR lines = 0;
+    if (!SendMessageTimeoutA(Control(IdMemo1), EM_GETLINECOUNT, 0, 0, SMTO_NORMAL,
+                             WindowReadCeilingMs, &lines))
+        return -1;
+    return static_cast<int>(lines);
+}
+
+int ProgramDriver::OutputLinesHidden() const {
+    // The text ends with a line break, after which the pane holds an empty last line that no one
+    // needs to see: the caret goes to the end of the last line holding text. Counted in
+    // characters, as the pane counts its positions.
+    const HWND pane = Control(IdMemo1);
+    std::wstring text = WideWindowText(pane);
+    while (text.size() >= 2 && text.compare(text.size() - 2, 2, L"\r\n") == 0)
+        text.resize(text.size() - 2);
+    const auto send = [&](UINT message, WPARAM wParam, LPARAM lParam) {
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutA(pane, message, wParam, lParam, SMTO_NORMAL, WindowReadCeilingMs,
+                                 &result))
+            return -1;
+        return static_cast<int>(result);
+    };
+    send(EM_SETSEL, text.size(), static_cast<LPARAM>(text.size()));
+    send(EM_SCROLLCARET, 0, 0);
+    const int hidden = send(EM_GETFIRSTVISIBLELINE, 0, 0);
+    send(EM_SETSEL, 0, 0);
+    send(EM_SCROLLCARET, 0, 0);
+    return hidden;
+}
+
 bool ProgramDriver::PatchEnabled() const {
     return IsWindowEnabled(Control(IdBitBtn1)) != FALSE;
 }
@@ -97,27 +128,31 @@ std::vector<ListEntry> ProgramDriver::Entries() const {
                                  DWORD, ULONG, ULONG);
     using UnmapView = LONG(NTAPI*)(HANDLE, PVOID);
     HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    auto mapView = reinterpret_cast<MapView>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtMapViewOfSection")));
-    auto unmapView =
-        reinterpret_cast<UnmapView>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtUnmapViewOfSection")));
+    auto mapView = reinterpret_cast<MapView>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "NtMapViewOfSection")));
+    auto unmapView = reinterpret_cast<UnmapView>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "NtUnmapViewOfSection")));
     if (!mapView || !unmapView || !process_.hProcess)
         return entries;
 
     constexpr DWORD textSize = 260;
     constexpr DWORD sectionSize = sizeof(LVITEMA) + textSize;
-    HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sectionSize, nullptr);
+    HANDLE section =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sectionSize, nullptr);
     if (!section)
         return entries;
-    auto* local = static_cast<char*>(MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, sectionSize));
+    auto* local =
+        static_cast<char*>(MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, sectionSize));
     PVOID remote = nullptr;
     SIZE_T viewSize = 0;
     constexpr DWORD ViewUnmap = 2;
-    if (local && mapView(section, process_.hProcess, &remote, 0, 0, nullptr, &viewSize, ViewUnmap, 0,
-                         PAGE_READWRITE) >= 0) {
+    if (local && mapView(section, process_.hProcess, &remote, 0, 0, nullptr, &viewSize, ViewUnmap,
+                         0, PAGE_READWRITE) >= 0) {
         HWND list = Control(IdListView1);
         // Each read waits a bounded time: a frozen window gives no entries rather than a hang.
         DWORD_PTR count = 0;
-        if (!SendMessageTimeoutA(list, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, WindowReadCeilingMs, &count))
+        if (!SendMessageTimeoutA(list, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, WindowReadCeilingMs,
+                                 &count))
             count = 0;
         auto* item = reinterpret_cast<LVITEMA*>(local);
         char* text = local + sizeof(LVITEMA);
@@ -132,7 +167,8 @@ std::vector<ListEntry> ProgramDriver::Entries() const {
                                      SMTO_NORMAL, WindowReadCeilingMs, &got))
                 break;
             // The list view may answer with a text of its own instead of copying into ours.
-            const char* shown = item->pszText == static_cast<char*>(remote) + sizeof(LVITEMA) ? text : "";
+            const char* shown =
+                item->pszText == static_cast<char*>(remote) + sizeof(LVITEMA) ? text : "";
             entries.push_back({std::string(shown, strnlen(shown, textSize - 1)), item->iImage});
         }
         unmapView(process_.hProcess, remote);
@@ -145,6 +181,12 @@ std::vector<ListEntry> ProgramDriver::Entries() const {
 
 void ProgramDriver::ClickPatch() {
     PostMessageA(Control(IdBitBtn1), BM_CLICK, 0, 0);
+}
+
+POINT ProgramDriver::PatchCentre() const {
+    RECT button = {};
+    GetWindowRect(Control(IdBitBtn1), &button);
+    return {(button.left + button.right) / 2, (button.top + button.bottom) / 2};
 }
 
 HWND ProgramDriver::WaitForWindow(const std::string& caption, DWORD timeoutMs) const {

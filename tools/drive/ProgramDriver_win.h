@@ -40,11 +40,20 @@ class ProgramDriver {
 
     std::string Status() const;
     std::string Output() const;
+    // The lines of the output pane as it wraps them (EM_GETLINECOUNT), and how many of those that
+    // hold text lie below its lower edge, whole or in part: the pane has no scroll bar, so they
+    // cannot be read. Found as the pane itself judges it: the caret set at the end of the text
+    // and scrolled into view, the first line it then shows is the number hidden; the caret goes
+    // back to the start afterwards, which shows the pane as before.
+    int OutputLineCount() const;
+    int OutputLinesHidden() const;
     bool PatchEnabled() const;
     std::vector<ListEntry> Entries() const;
 
     // Posts a click to the Patch button, as the mouse would.
     void ClickPatch();
+    // The Patch button's centre on the screen, where a script's real mouse click goes.
+    POINT PatchCentre() const;
     // A box or prompt of the program with this caption, waiting up to timeoutMs for it.
     HWND WaitForWindow(const std::string& caption, DWORD timeoutMs = GenerousWaitMs) const;
     // Waits until the window is gone.

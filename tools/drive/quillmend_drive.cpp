@@ -6,7 +6,12 @@
 //                                     window shows
 //   quillmend_drive settle            waits for the window and until it has handled all it was sent
 //   quillmend_drive click             clicks Patch once and returns at once
+//   quillmend_drive patch-centre      prints where the Patch button's centre is on the screen: x y
 //   quillmend_drive close             closes the window
+//   quillmend_drive hold <event> <file>  makes the named event that the stand-in compiler's setting
+//                                     wait= names, prints "holding", and sets it once the file
+//                                     exists (or after the ceiling), so that a script can keep a
+//                                     run's compiler, and with it the run's lock, where it is
 // Exit code 0 when done, 1 when it failed (what failed on standard error), 2 for a wrong call.
 #include "tools/drive/ProgramDriver_win.h"
 #include "tools/harness/SampleInstallation_win.h"
@@ -17,7 +22,10 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: quillmend_drive install <folder> | demo | settle | click | close\n");
+    std::fprintf(
+        stderr,
+        "usage: quillmend_drive install <folder> | demo | settle | click | patch-centre | close | "
+        "hold <event> <file>\n");
     return 2;
 }
 
@@ -44,6 +52,22 @@ int Install(const std::string& folder) {
     }
     std::printf("%s\n", root.c_str());
     return 0;
+}
+
+int Hold(const std::string& eventName, const std::string& releaseFile) {
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
+    if (!event) {
+        std::fprintf(stderr, "cannot make the event %s: error %lu\n", eventName.c_str(),
+                     GetLastError());
+        return 1;
+    }
+    std::printf("holding\n");
+    std::fflush(stdout);
+    const std::string path = WindowsPath(releaseFile);
+    const bool asked = WaitFor([&] { return Exists(path); });
+    SetEvent(event);
+    CloseHandle(event);
+    return asked ? 0 : 1;
 }
 
 int Demo(ProgramDriver& program) {
@@ -75,7 +99,10 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "install")
         return argc == 3 ? Install(argv[2]) : Usage();
-    if (argc != 2 || (command != "demo" && command != "settle" && command != "click" && command != "close"))
+    if (command == "hold")
+        return argc == 4 ? Hold(argv[2], argv[3]) : Usage();
+    if (argc != 2 || (command != "demo" && command != "settle" && command != "click" &&
+                      command != "close" && command != "patch-centre"))
         return Usage();
     ProgramDriver program;
     if (!program.Ok()) {
@@ -86,6 +113,11 @@ int main(int argc, char** argv) {
         return program.Close() == 0 ? 0 : 1;
     if (command == "settle")
         return 0;
+    if (command == "patch-centre") {
+        const POINT centre = program.PatchCentre();
+        std::printf("%ld %ld\n", static_cast<long>(centre.x), static_cast<long>(centre.y));
+        return 0;
+    }
     if (command == "click") {
         program.ClickPatch();
         return 0;

@@ -26,7 +26,8 @@ class SampleInstallation {
   public:
     // rootName may hold blanks ("Program Files\BDS 3.0"). The temporary folder is made under
     // parent when one is given (with its trailing backslash): another file system.
-    explicit SampleInstallation(const std::string& rootName = "BDS", const std::string& parent = "");
+    explicit SampleInstallation(const std::string& rootName = "BDS",
+                                const std::string& parent = "");
     ~SampleInstallation();
     SampleInstallation(const SampleInstallation&) = delete;
     SampleInstallation& operator=(const SampleInstallation&) = delete;
@@ -36,6 +37,10 @@ class SampleInstallation {
     // The source's folder, where the save's temporary file and nothing else may appear.
     std::string VclFolder() const { return root_ + "source\\Win32\\vcl\\"; }
     std::string SourceFile() const { return VclFolder() + "WinHelpViewer.pas"; }
+    // Beside the source: the record of a rebuild that a run cut off between its save and its
+    // compiler's end leaves owed, and the lock that a run holds while it reads and changes.
+    std::string OwedRecord() const { return VclFolder() + "Quillmend.owed"; }
+    std::string LockFile() const { return VclFolder() + "Quillmend.lock"; }
     std::string UnitFile() const { return root_ + "lib\\WinHelpViewer.dcu"; }
     std::string UnitFolder() const { return root_ + "lib\\"; }
     std::string CompilerFile() const { return root_ + "bin\\dcc32.exe"; }
