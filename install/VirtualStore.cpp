@@ -33,10 +33,22 @@ LineList VirtualStoreNote(const std::vector<std::string>& copies) {
     LineList note;
     if (copies.empty())
         return note;
-    // The pane shows six lines and has no scroll bar, and each path takes two of them: the
-    // sentence is kept to one line, so that two copies and the owed-rebuild note fit beside it.
-    note.AppendLine("Delete these VirtualStore copies; the IDE reads them, not the real files:");
+    // The pane shows six lines and has no scroll bar, and a whole path takes two of them: the
+    // folder that holds the copies is named once, and the copies below it on one line, so that
+    // all three with the owed-rebuild note still read whole.
+    std::string folder = copies.front().substr(0, copies.front().find_last_of('\\') + 1);
+    for (const std::string& copy : copies) {
+        while (!folder.empty() && copy.compare(0, folder.size(), folder) != 0) {
+            const std::size_t up = folder.size() >= 2 ? folder.find_last_of('\\', folder.size() - 2)
+                                                      : std::string::npos;
+            folder.erase(up == std::string::npos ? 0 : up + 1);
+        }
+    }
+    std::string files;
     for (const std::string& copy : copies)
-        note.AppendLine("  " + copy);
+        files += (files.empty() ? "" : ", ") + copy.substr(folder.size());
+    note.AppendLine("Delete these VirtualStore copies; the IDE reads them, not the real files:");
+    note.AppendLine("  folder: " + folder);
+    note.AppendLine("  files: " + files);
     return note;
 }

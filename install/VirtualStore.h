@@ -20,5 +20,6 @@ std::string VirtualStorePath(const std::string& store, const std::string& path);
 // The copies that exist of the source file, the unit and the compiler, in that order.
 std::vector<std::string> VirtualStoreCopies(InstallServices& services, const InstallPaths& paths);
 
-// What the output pane says about them at start; empty when there are none.
+// What the output pane says about them at start: the folder that holds them all, then each copy
+// below it; empty when there are none.
 LineList VirtualStoreNote(const std::vector<std::string>& copies);

@@ -11,10 +11,12 @@ TEST(ConsoleVirtualStore, StatusNamesTheCopiesOnStandardError) {
     struct {
         const char* name;
         std::vector<std::string> copies; // under the installation's root, as the store mirrors it
+        std::string files;               // the note's line of them
     } cases[] = {
-        {"no copies", {}},
+        {"no copies", {}, ""},
         {"the source and the compiler",
-         {"source\\Win32\\vcl\\WinHelpViewer.pas", "bin\\dcc32.exe"}},
+         {"source\\Win32\\vcl\\WinHelpViewer.pas", "bin\\dcc32.exe"},
+         "source\\Win32\\vcl\\WinHelpViewer.pas, bin\\dcc32.exe"},
     };
     const std::string store = UserVirtualStore();
     ASSERT_FALSE(store.empty());
@@ -32,11 +34,11 @@ TEST(ConsoleVirtualStore, StatusNamesTheCopiesOnStandardError) {
             const std::string copy = mirrored + file;
             ASSERT_TRUE(MakeFolders(copy.substr(0, copy.find_last_of('\\') + 1))) << copy;
             ASSERT_TRUE(WriteBytes(copy, "an older copy\r\n")) << copy;
-            note += "  " + copy + "\r\n";
         }
-        if (!note.empty())
-            note = "Delete these VirtualStore copies; the IDE reads them, not the real files:\r\n" +
-                   note;
+        if (!c.copies.empty())
+            note = "Delete these VirtualStore copies; the IDE reads them, not the real files:\r\n"
+                   "  folder: " +
+                   mirrored + "\r\n  files: " + c.files + "\r\n";
         std::string root = install.Root();
         root.pop_back();
 

@@ -34,6 +34,7 @@ void ExpectPaneReadsWhole(const ProgramDriver& program, const std::string& conte
 TEST(OwedRebuild, NoteAtStartSaysWhatAClickDoesAndReadsWholeUnderTheVirtualStoreNote) {
     const std::string sourceCopy = "source\\Win32\\vcl\\WinHelpViewer.pas";
     const std::string unitCopy = "lib\\WinHelpViewer.dcu";
+    const std::string compilerCopy = "bin\\dcc32.exe";
     struct {
         const char* name;
         std::string source;
@@ -77,6 +78,11 @@ TEST(OwedRebuild, NoteAtStartSaysWhatAClickDoesAndReadsWholeUnderTheVirtualStore
          RecordPatched,
          {sourceCopy, unitCopy},
          RebuildOnChangeNote},
+        {"copies of all three, owed for the other state",
+         SampleUnitBytes(),
+         RecordPatched,
+         {sourceCopy, unitCopy, compilerCopy},
+         RebuildOnChangeNote},
     };
     const std::string store = UserVirtualStore();
     ASSERT_FALSE(store.empty());
@@ -94,15 +100,16 @@ TEST(OwedRebuild, NoteAtStartSaysWhatAClickDoesAndReadsWholeUnderTheVirtualStore
         }
         // Where Windows keeps them: the store, then the path without its drive.
         const std::string mirrored = store + "\\Program Files (x86)\\" + folderName + "\\BDS\\";
-        std::string note;
+        std::string files;
         for (const std::string& file : c.copies) {
             const std::string copy = mirrored + file;
             ASSERT_TRUE(MakeFolders(copy.substr(0, copy.find_last_of('\\') + 1))) << copy;
             ASSERT_TRUE(WriteBytes(copy, "an older copy\r\n")) << copy;
-            note += "  " + copy + "\r\n";
+            files += (files.empty() ? "" : ", ") + file;
         }
-        if (!note.empty())
-            note = VirtualStoreHeading + note;
+        std::string note;
+        if (!c.copies.empty())
+            note = VirtualStoreHeading + "  folder: " + mirrored + "\r\n  files: " + files + "\r\n";
         note += c.owedNote;
         ASSERT_EQ(PointRootDirAt(install.Root()), "") << c.name;
 

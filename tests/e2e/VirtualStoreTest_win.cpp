@@ -21,12 +21,22 @@ TEST(VirtualStore, CopiesAreNamedInTheOutputPaneAtStart) {
         const char* name;
         std::vector<std::string> copies; // under the installation's root, as the store mirrors it
         std::vector<std::string> others; // copies of files the program does not use
+        // The note's folder, below the installation's folder in the store, and its copies below it.
+        std::string folder, files;
     } cases[] = {
-        {"no copies", {}, {}},
-        {"only copies of other files", {}, {"lib\\WinHelpViewer.dcp", "bin\\dcc32.cfg"}},
-        {"the source", {source}, {}},
-        {"the unit and the compiler", {unit, compiler}, {"lib\\WinHelpViewer.dcp"}},
-        {"all three", {source, unit, compiler}, {}},
+        {"no copies", {}, {}, "", ""},
+        {"only copies of other files", {}, {"lib\\WinHelpViewer.dcp", "bin\\dcc32.cfg"}, "", ""},
+        {"the source", {source}, {}, "source\\Win32\\vcl\\", "WinHelpViewer.pas"},
+        {"the unit and the compiler",
+         {unit, compiler},
+         {"lib\\WinHelpViewer.dcp"},
+         "",
+         "lib\\WinHelpViewer.dcu, bin\\dcc32.exe"},
+        {"all three",
+         {source, unit, compiler},
+         {},
+         "",
+         "source\\Win32\\vcl\\WinHelpViewer.pas, lib\\WinHelpViewer.dcu, bin\\dcc32.exe"},
     };
     const std::string store = UserVirtualStore();
     ASSERT_FALSE(store.empty());
@@ -39,11 +49,10 @@ TEST(VirtualStore, CopiesAreNamedInTheOutputPaneAtStart) {
         // Where Windows keeps them: the store, then the path without its drive.
         const std::string mirrored = store + "\\Program Files (x86)\\" + folderName + "\\BDS\\";
         std::string note;
-        for (const std::string& file : c.copies)
-            note += "  " + mirrored + file + "\r\n";
-        if (!note.empty())
-            note = "Delete these VirtualStore copies; the IDE reads them, not the real files:\r\n" +
-                   note;
+        if (!c.copies.empty())
+            note = "Delete these VirtualStore copies; the IDE reads them, not the real files:\r\n"
+                   "  folder: " +
+                   mirrored + c.folder + "\r\n  files: " + c.files + "\r\n";
         for (const auto* files : {&c.copies, &c.others})
             for (const std::string& file : *files) {
                 const std::string copy = mirrored + file;

@@ -44,7 +44,30 @@ TEST(VirtualStore, CopiesThatExistAreNamedInTheNote) {
     EXPECT_EQ(VirtualStoreNote(copies).Lines(),
               (std::vector<std::string>{
                   "Delete these VirtualStore copies; the IDE reads them, not the real files:",
-                  "  " + sourceCopy, "  " + unitCopy}));
+                  "  folder: " + Store + "\\Program Files\\BDS\\",
+                  "  files: source\\Win32\\vcl\\WinHelpViewer.pas, lib\\WinHelpViewer.dcu"}));
+
+    // The folder is the one that holds them all: a single copy's own, or one shared only in part.
+    struct {
+        std::vector<std::string> copies;
+        std::string folder, files;
+    } cases[] = {
+        {{unitCopy}, Store + "\\Program Files\\BDS\\lib\\", "WinHelpViewer.dcu"},
+        {{Store + "\\Program Files\\BDS\\lib\\WinHelpViewer.dcu",
+          Store + "\\Program Files\\BDS\\bin\\dcc32.exe"},
+         Store + "\\Program Files\\BDS\\",
+         "lib\\WinHelpViewer.dcu, bin\\dcc32.exe"},
+        // Names that share a beginning but not a folder.
+        {{Store + "\\Program Files\\BDS2\\a.pas", Store + "\\Program Files\\BDS\\b.pas"},
+         Store + "\\Program Files\\",
+         "BDS2\\a.pas, BDS\\b.pas"},
+    };
+    for (const auto& c : cases) {
+        const LineList note = VirtualStoreNote(c.copies);
+        ASSERT_EQ(note.LineCount(), 3) << c.files;
+        EXPECT_EQ(note.LineAt(1), "  folder: " + c.folder);
+        EXPECT_EQ(note.LineAt(2), "  files: " + c.files);
+    }
 
     StoreServices none(FakeRegistrySetup{}, {paths.SourceFile, paths.UnitFile}, log);
     EXPECT_TRUE(VirtualStoreCopies(none, paths).empty());
