@@ -1,6 +1,7 @@
 // quillmend.exe itself, started as a child process: its window, its end and its file resources.
 
 #include "WindowTestSupport_win.h"
+#include "tools/harness/ChildProcess_win.h"
 #include "tools/harness/Files_win.h"
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -15,21 +16,15 @@ std::string ProgramPath() {
 } // namespace
 
 TEST(Program, ShowsItsWindowCentredAndEndsWithZeroOnClose) {
-    std::string exe = ProgramPath();
-    std::string commandLine = "\"" + exe + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process))
-        << exe << ": error " << GetLastError();
+    ChildProcess program({.commandLine = "\"" + ProgramPath() + "\""});
+    ASSERT_EQ(program.Failure(), "");
     HWND main = nullptr;
     WaitFor([&] {
         // A box of the start-up lookup may come first; the window shows once it is closed.
-        if (HWND box = FindTopWindow({process.dwProcessId, "#32770", "Delphi2005 - Quillmend"}))
+        if (HWND box = FindTopWindow({program.Id(), "#32770", "Delphi2005 - Quillmend"}))
             PostMessageA(box, WM_COMMAND, IDOK, 0);
-        main = FindTopWindow({process.dwProcessId, "TForm1", std::nullopt});
-        return main != nullptr || WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+        main = FindTopWindow({program.Id(), "TForm1", std::nullopt});
+        return main != nullptr || program.HasEnded();
     });
     ASSERT_NE(main, nullptr) << "no visible TForm1 window";
     EXPECT_EQ(WindowText(main), "Delphi2005 - Quillmend");
@@ -51,12 +46,8 @@ TEST(Program, ShowsItsWindowCentredAndEndsWithZeroOnClose) {
     EXPECT_LE(std::abs(frame.top + frame.bottom - GetSystemMetrics(SM_CYSCREEN)), 1);
 
     PostMessageA(main, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WaitForSingleObject(process.hProcess, GenerousWaitMs), WAIT_OBJECT_0) << "still running";
-    DWORD code = 1234;
-    GetExitCodeProcess(process.hProcess, &code);
-    EXPECT_EQ(code, 0u);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    ASSERT_TRUE(program.WaitForEnd(GenerousWaitMs)) << "still running";
+    EXPECT_EQ(program.ExitCode(), 0u);
     // The designed size holds at 96 dpi only; at any other density that check did not run.
     if (dpi != 96)
         GTEST_SKIP() << "the client size was not checked: the screen is at " << dpi << " dpi";

@@ -1,93 +1,14 @@
 #pragma once
-// quillmend-cli.exe started as a deployment tool starts it: a child process of its own, its
-// standard output and error going into files of the test, in a current folder and with a
-// temporary folder that the test gives it and reads back afterwards. Everything the child starts
-// in turn (cmd's child, the compiler) runs in one job, so that the test can wait for all of it.
+// quillmend-cli.exe started as a deployment tool starts it: a child process of the harness's (in
+// a job with all it starts), its standard output and error going into files of the test, in a
+// current folder and with a temporary folder that the test gives it and reads back afterwards.
 
+#include "tools/harness/ChildProcess_win.h"
 #include "tools/harness/SampleInstallation_win.h"
 
 #include <windows.h>
 
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
-
-// How long any wait may take on a loaded machine before the test gives up on it; no measure.
-inline constexpr DWORD WaitCeilingMs = 5 * 60 * 1000;
-
-// Variables to set (or, without a value, to take away) in a child's environment.
-using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
-// The test's own environment with the changes made, as a block for CreateProcess.
-std::string EnvironmentWith(const EnvironmentChanges& changes);
-
-// A program started suspended in a job of its own, then let run.
-class ChildProcess {
-  public:
-    struct Start {
-        std::string commandLine;
-        std::string currentFolder;
-        std::string environment; // a block from EnvironmentWith
-        std::string outPath;     // standard output goes into this file
-        std::string errPath;     // standard error goes into this file
-    };
-    explicit ChildProcess(const Start& start);
-    // Whatever of the job still runs is ended.
-    ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    // "" when it runs (or ran), else why it could not be started.
-    const std::string& Failure() const { return failure_; }
-    HANDLE Process() const { return process_; }
-    bool HasEnded() const;
-    // Waits for the program itself to end, up to the ceiling; false when it did not.
-    bool WaitForEnd() const;
-    // Waits until no process of its job runs any more (the program and all it started).
-    bool WaitForJobEmpty(DWORD ceilingMs = WaitCeilingMs) const;
-    // Ends every process of the job at once.
-    void EndJob() const;
-    // What the job holds, to say why it did not empty.
-    std::string JobMembersText() const;
-    // The program files of the job's processes that still run; nullopt when the job's list cannot
-    // be read whole.
-    std::optional<std::vector<std::string>> RunningImages() const;
-    DWORD ExitCode() const;
-    // Ends the program at once, as a deployment agent's time-out or a power cut would; what it
-    // started runs on.
-    void Kill() const;
-    // Holds the program's first thread where it is, and lets it go on; for a program that does
-    // its work on that one thread, the test can then change the machine at a moment of its choice.
-    bool Pause() const;
-    void Resume() const;
-
-  private:
-    struct JobMember {
-        DWORD id;
-        std::string image;
-        bool running;
-    };
-    std::vector<JobMember> Members() const;
-    bool NoProcessOfTheJobRuns() const;
-
-    HANDLE job_ = nullptr;
-    HANDLE process_ = nullptr;
-    HANDLE thread_ = nullptr;
-    std::string failure_;
-};
-
-// Polls until the condition holds or the program has ended (then false), up to the ceiling.
-template <class Condition> bool WaitWhileRunning(const ChildProcess& child, Condition condition) {
-    const ULONGLONG deadline = GetTickCount64() + WaitCeilingMs;
-    while (GetTickCount64() < deadline) {
-        if (condition())
-            return true;
-        if (child.HasEnded())
-            return condition();
-        Sleep(1);
-    }
-    return false;
-}
 
 // What one run left: the exit code as its starter saw it and the bytes of its two streams.
 struct ConsoleOutcome {

@@ -4,6 +4,7 @@
 // icon each; for the other process, this program started again as a child that shows one box.
 
 #include "app/WindowTestSupport_win.h"
+#include "tools/harness/ChildProcess_win.h"
 
 #include <gtest/gtest.h>
 
@@ -77,26 +78,18 @@ TEST(BoxIcon, ReadsTheIconOfAnotherProcessFromTheScreen) {
     for (const auto& c : cases) {
         std::string commandLine =
             "\"" + std::string(own) + "\" " + ShowBoxSwitch + std::to_string(c.flag);
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION child = {};
-        ASSERT_TRUE(CreateProcessA(own, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   nullptr, &startup, &child))
-            << c.name << ": error " << GetLastError();
-        HWND box = WaitForTopWindow({child.dwProcessId, "#32770", "Which icon"}, GenerousWaitMs,
-                                    child.hProcess);
+        ChildProcess child({.commandLine = commandLine});
+        ASSERT_EQ(child.Failure(), "") << c.name;
+        HWND box =
+            WaitForTopWindow({child.Id(), "#32770", "Which icon"}, GenerousWaitMs, child.Process());
         EXPECT_NE(box, nullptr) << c.name << ": no box came up";
         if (box) {
             EXPECT_EQ(BoxIcon(box), c.expected) << c.name;
             EXPECT_EQ(BoxShowsStopIcon(box), c.expected == SystemIcon::Stop) << c.name;
             PostMessageA(box, WM_COMMAND, IDOK, 0);
         }
-        if (WaitForSingleObject(child.hProcess, GenerousWaitMs) != WAIT_OBJECT_0) {
-            ADD_FAILURE() << c.name << ": the child did not end";
-            TerminateProcess(child.hProcess, 1);
-        }
-        CloseHandle(child.hThread);
-        CloseHandle(child.hProcess);
+        // One that did not end is ended with its job when the case moves on.
+        EXPECT_TRUE(child.WaitForEnd(GenerousWaitMs)) << c.name << ": the child did not end";
     }
 }
 

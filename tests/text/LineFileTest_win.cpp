@@ -1,6 +1,7 @@
 #include "text/LineFile.h"
 
 #include "text/Errors.h"
+#include "tools/harness/ChildProcess_win.h"
 #include "tools/harness/FailingReads_win.h"
 #include "tools/harness/Files_win.h"
 #include "tools/harness/SystemText_win.h"
@@ -333,26 +334,17 @@ bool IsSavedFiller(const std::string& bytes, int megabytes) {
 bool KillASaveMidway(const std::string& folder, const std::string& name, int megabytes,
                      const std::string& original) {
     const std::string target = folder + name;
-    std::string commandLine = "\"" + ProgramBeside("save_child.exe") + "\" \"" + target + "\" " +
-                              std::to_string(megabytes);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        ADD_FAILURE() << "cannot start " << commandLine << ": error " << GetLastError();
+    const std::string commandLine = "\"" + ProgramBeside("save_child.exe") + "\" \"" + target +
+                                    "\" " + std::to_string(megabytes);
+    ChildProcess child({.commandLine = commandLine});
+    if (!child.Failure().empty()) {
+        ADD_FAILURE() << child.Failure();
         return false;
     }
     // Waits for a condition, not for a time: the ceiling only ends a child that hangs.
-    const ULONGLONG ceiling = GetTickCount64() + 5 * 60 * 1000;
-    while (EntriesOf(folder).size() < 2 &&
-           WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT && GetTickCount64() < ceiling)
-        Sleep(1);
-    TerminateProcess(process.hProcess, 1);
-    const DWORD ended = WaitForSingleObject(process.hProcess, 5 * 60 * 1000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    EXPECT_EQ(ended, WAIT_OBJECT_0) << "the killed child did not end";
+    WaitWhileRunning(child, [&] { return EntriesOf(folder).size() >= 2; });
+    child.Kill();
+    EXPECT_TRUE(child.HasEnded()) << "the killed child did not end";
 
     const std::string bytes = ReadBytes(target);
     const bool old = bytes == original;
