@@ -254,7 +254,7 @@ int Status(ConsoleServices& services, ConsoleOutput& console, const InstallPaths
         // exit code 0 sends the machine an apply, which pays it.
         Err(console, {{"An earlier run changed "},
                       {paths.SourceFile, Ansi},
-                      {" and was cut off before its compiler ended: the unit is not rebuilt."}});
+                      {" but did not finish rebuilding its unit."}});
         Out(console, {{StateWord(state)}, {", rebuild owed"}});
         return ExitNotPatched;
     }
