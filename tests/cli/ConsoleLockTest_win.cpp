@@ -105,25 +105,9 @@ Step Expected(const std::string& arguments, const std::string& before,
                    : Step{"unchanged: not patched", before, false};
 }
 
-// What a run ended with: the exit code and both streams.
-struct Ended {
-    bool ended = false;
-    DWORD exitCode = 0xFFFFFFFF;
-    std::string out, err;
-};
-
-Ended Read(const ChildProcess& child, const ChildProcess::Start& start) {
-    Ended ended;
-    ended.ended = child.WaitForEnd() && child.WaitForJobEmpty();
-    ended.exitCode = child.ExitCode();
-    ended.out = ReadBytes(start.outPath);
-    ended.err = ReadBytes(start.errPath);
-    return ended;
-}
-
 // Ended with 8 as a busy run ends: nothing on standard output but the last line, and the reason on
 // standard error.
-void ExpectBusy(const Ended& run, const std::string& sourcePath) {
+void ExpectBusy(const ConsoleOutcome& run, const std::string& sourcePath) {
     EXPECT_EQ(run.exitCode, 8u) << "out:\n" << run.out << "err:\n" << run.err;
     EXPECT_EQ(run.out, BusyLine + "\r\n");
     EXPECT_NE(run.err.find(BusyText(sourcePath)), std::string::npos) << run.err;
@@ -187,7 +171,7 @@ TEST_P(ConsoleTogether, EachRunDoesItsWholeJobOrEndsBusyAndTheInstallationAgrees
         install.SetCompilerSettings("wait=" + release.Name());
 
         std::array<ChildProcess::Start, 2> starts;
-        std::array<Ended, 2> runs;
+        std::array<ConsoleOutcome, 2> runs;
         int compilersAtOnce = 0;
         {
             std::array<std::unique_ptr<ChildProcess>, 2> children;
@@ -217,7 +201,7 @@ TEST_P(ConsoleTogether, EachRunDoesItsWholeJobOrEndsBusyAndTheInstallationAgrees
             EXPECT_TRUE(met) << "neither a compiler waiting nor both runs ended";
             release.Release();
             for (int i = 0; i < 2; ++i)
-                runs[i] = Read(*children[i], starts[i]);
+                runs[i] = OutcomeOf(*children[i], starts[i]);
         }
         // Each holds the lock for the whole of its compiler's run, and every compiler waits until
         // it is let go: two of them before that would have run at once.
@@ -226,7 +210,7 @@ TEST_P(ConsoleTogether, EachRunDoesItsWholeJobOrEndsBusyAndTheInstallationAgrees
         std::vector<int> done;
         for (int i = 0; i < 2; ++i) {
             SCOPED_TRACE(pair.arguments[i]);
-            const Ended& run = runs[i];
+            const ConsoleOutcome& run = runs[i];
             ASSERT_TRUE(run.ended) << run.err;
             const std::string last = LastLine(run.out);
             if (run.exitCode == 8) {
@@ -377,7 +361,7 @@ TEST_P(ConsoleWhileHeld, SecondRunEndsBusyAtOnceOrWaitsAndWorksOnWhatTheFirstLef
         WaitUntil([&] { return second.HasEnded() || CompilerRuns(install) > 1; });
         EXPECT_FALSE(first.HasEnded());
         if (second.HasEnded())
-            ExpectBusy(Read(second, secondStart), sourcePath);
+            ExpectBusy(OutcomeOf(second, secondStart), sourcePath);
         else
             ADD_FAILURE() << "the second run started a compiler: "
                           << ReadBytes(secondStart.outPath);
@@ -392,12 +376,12 @@ TEST_P(ConsoleWhileHeld, SecondRunEndsBusyAtOnceOrWaitsAndWorksOnWhatTheFirstLef
     EXPECT_EQ(CompilerRuns(install), 1);
 
     release.Release();
-    const Ended firstRun = Read(first, firstStart);
+    const ConsoleOutcome firstRun = OutcomeOf(first, firstStart);
     ASSERT_TRUE(firstRun.ended);
     EXPECT_EQ(firstRun.exitCode, 0u) << firstRun.out << firstRun.err;
     EXPECT_EQ(LastLine(firstRun.out), WithSource(c.firstLast, sourcePath));
     if (c.secondWaits) {
-        const Ended secondRun = Read(second, secondStart);
+        const ConsoleOutcome secondRun = OutcomeOf(second, secondStart);
         ASSERT_TRUE(secondRun.ended);
         EXPECT_EQ(secondRun.exitCode, 0u) << secondRun.out << secondRun.err;
         EXPECT_EQ(LastLine(secondRun.out), WithSource(c.secondLast, sourcePath));
@@ -495,7 +479,7 @@ TEST_P(ConsoleLockFileHeld, ChangesNothingWhileHeldAndWorksOnceLetGo) {
     EXPECT_EQ(LastLine(status.out), c.status);
     if (!c.waits) {
         ASSERT_TRUE(child.WaitForEnd());
-        ExpectBusy(Read(child, start), sourcePath);
+        ExpectBusy(OutcomeOf(child, start), sourcePath);
     } else {
         EXPECT_FALSE(child.HasEnded()) << ReadBytes(start.outPath);
         EXPECT_EQ(ReadBytes(start.outPath), "");
@@ -508,9 +492,9 @@ TEST_P(ConsoleLockFileHeld, ChangesNothingWhileHeldAndWorksOnceLetGo) {
 
     // Let go, the file stays where it was: the next run takes it, and it goes with that run.
     lock.LetGo();
-    Ended worked;
+    ConsoleOutcome worked;
     if (c.waits) {
-        worked = Read(child, start);
+        worked = OutcomeOf(child, start);
     } else {
         const ConsoleOutcome retried = setup.RunThroughCmd(c.retry);
         worked = {retried.ended, retried.exitCode, retried.out, retried.err};

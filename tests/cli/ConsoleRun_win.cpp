@@ -19,16 +19,19 @@ std::string LastLine(const std::string& text) {
 }
 
 ConsoleOutcome RunToEnd(const ChildProcess::Start& start) {
-    ConsoleOutcome outcome;
-    {
-        ChildProcess child(start);
-        if (!child.Failure().empty()) {
-            outcome.err = child.Failure();
-            return outcome;
-        }
-        outcome.ended = child.WaitForEnd() && child.WaitForJobEmpty();
-        outcome.exitCode = child.ExitCode();
+    ChildProcess child(start);
+    if (!child.Failure().empty()) {
+        ConsoleOutcome outcome;
+        outcome.err = child.Failure();
+        return outcome;
     }
+    return OutcomeOf(child, start);
+}
+
+ConsoleOutcome OutcomeOf(const ChildProcess& child, const ChildProcess::Start& start) {
+    ConsoleOutcome outcome;
+    outcome.ended = child.WaitForEnd() && child.WaitForJobEmpty();
+    outcome.exitCode = child.ExitCode();
     outcome.out = ReadBytes(start.outPath);
     outcome.err = ReadBytes(start.errPath);
     return outcome;

@@ -20,6 +20,8 @@ struct ConsoleOutcome {
 // The last line of a text whose lines end in CR LF, without its break.
 std::string LastLine(const std::string& text);
 
+// Waits for a program already started and for all it started, and reads its streams back.
+ConsoleOutcome OutcomeOf(const ChildProcess& child, const ChildProcess::Start& start);
 // Starts the program, waits for it and for all it started, and reads its streams back.
 ConsoleOutcome RunToEnd(const ChildProcess::Start& start);
 

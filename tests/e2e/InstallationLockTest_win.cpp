@@ -25,14 +25,6 @@ class Console {
     }
     // Waits for the run and all it started; its exit code and streams.
     ConsoleOutcome Run(const std::string& arguments) { return RunToEnd(StartOf(arguments)); }
-    static ConsoleOutcome Outcome(const ChildProcess& child, const ChildProcess::Start& start) {
-        ConsoleOutcome outcome;
-        outcome.ended = child.WaitForEnd() && child.WaitForJobEmpty();
-        outcome.exitCode = child.ExitCode();
-        outcome.out = ReadBytes(start.outPath);
-        outcome.err = ReadBytes(start.errPath);
-        return outcome;
-    }
     std::string Current() const { return side_ / "work\\"; }
     std::string Temp() const { return side_ / "temp\\"; }
     bool Ok() const { return MakeFolders(Current()) && MakeFolders(Temp()); }
@@ -84,7 +76,7 @@ TEST(InstallationLock, ClickWhileAConsoleRunHoldsItShowsTheBusyTextAndChangesNot
     EXPECT_FALSE(apply.HasEnded()) << "the console ended before its compiler was let go";
 
     release.Release();
-    const ConsoleOutcome outcome = Console::Outcome(apply, applyStart);
+    const ConsoleOutcome outcome = OutcomeOf(apply, applyStart);
     ASSERT_TRUE(outcome.ended);
     EXPECT_EQ(outcome.exitCode, 0u) << Shown(outcome);
     EXPECT_EQ(LastLine(outcome.out), "changed: patch applied to " + r.install.SourceFile());
@@ -123,7 +115,7 @@ TEST(InstallationLock, ConsoleRunWhileTheWindowsCompilerRunsWaitsOrEndsBusy) {
         ChildProcess run(start);
         ASSERT_EQ(run.Failure(), "") << arguments;
         endedRun = GetProcessId(run.Process());
-        const ConsoleOutcome outcome = Console::Outcome(run, start);
+        const ConsoleOutcome outcome = OutcomeOf(run, start);
         ASSERT_TRUE(outcome.ended) << arguments;
         EXPECT_EQ(outcome.exitCode, 8u) << arguments << ": " << Shown(outcome);
         EXPECT_EQ(LastLine(outcome.out), BusyLastLine) << arguments;
@@ -148,7 +140,7 @@ TEST(InstallationLock, ConsoleRunWhileTheWindowsCompilerRunsWaitsOrEndsBusy) {
     EXPECT_EQ(ChangedFiles(before, FilesUnder(r.install.Root())), "");
 
     release.Release();
-    const ConsoleOutcome outcome = Console::Outcome(waiting, waitingStart);
+    const ConsoleOutcome outcome = OutcomeOf(waiting, waitingStart);
     ASSERT_TRUE(outcome.ended);
     EXPECT_EQ(outcome.exitCode, 0u) << Shown(outcome);
     EXPECT_EQ(LastLine(outcome.out), "changed: patch removed from " + r.install.SourceFile());
