@@ -30,8 +30,8 @@ def git(source, *arguments):
 
 
 def source_date(source):
-    """SOURCE_DATE_EPOCH when set (https://reproducible-builds.org/specs/source-date-epoch/), else
-    the time of the checked-out commit."""
+    """SOURCE_DATE_EPOCH when set (seconds since 1970, as reproducible builds everywhere take it),
+    else the time of the checked-out commit."""
     given = os.environ.get("SOURCE_DATE_EPOCH")
     if given:
         if not given.isdigit():
