@@ -87,18 +87,6 @@ class ConsoleView : public InstallView, public PatchView {
     bool printing_ = false;
 };
 
-const char* StateWord(PatchState state) {
-    switch (state) {
-    case PatchState::Patched:
-        return "patched";
-    case PatchState::NotPatched:
-        return "not patched";
-    case PatchState::Unconfirmed:
-        break;
-    }
-    return "unconfirmed";
-}
-
 int Incomplete(ConsoleOutput& console) {
     Out(console, {{"unchanged: installation incomplete"}});
     return ExitIncomplete;

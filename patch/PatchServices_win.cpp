@@ -18,16 +18,8 @@ namespace {
 constexpr const char* LockFileName = "Quillmend.lock";
 constexpr const char* OwedRebuildFileName = "Quillmend.owed";
 
-const char* RecordText(PatchState state) {
-    switch (state) {
-    case PatchState::Patched:
-        return "patched\r\n";
-    case PatchState::NotPatched:
-        return "not patched\r\n";
-    case PatchState::Unconfirmed:
-        break;
-    }
-    return "unconfirmed\r\n";
+std::string RecordText(PatchState state) {
+    return std::string(StateWord(state)) + "\r\n";
 }
 
 bool Missing(DWORD code) {

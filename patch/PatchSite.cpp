@@ -60,3 +60,15 @@ void ApplyPatch(LineList& lines, const PatchSite& site) {
 void RemovePatch(LineList& lines, const PatchSite& site) {
     lines.SetLine(site.EndLine - 1, FalseLine);
 }
+
+const char* StateWord(PatchState state) {
+    switch (state) {
+    case PatchState::Patched:
+        return "patched";
+    case PatchState::NotPatched:
+        return "not patched";
+    case PatchState::Unconfirmed:
+        break;
+    }
+    return "unconfirmed";
+}

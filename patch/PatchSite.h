@@ -21,6 +21,10 @@ inline constexpr const char* TrueForm = "result:=true;";
 inline constexpr const char* MarkerLine = "    Result := True; //Quillmend by Ostrel";
 inline constexpr const char* FalseLine = "    Result := False;";
 
+// The state in words, as the console prints it and the record of an owed rebuild holds it:
+// "patched", "not patched", "unconfirmed".
+const char* StateWord(PatchState state);
+
 // Trimmed, lower-cased, every blank removed (tabs stay).
 std::string CompactForm(const std::string& line);
 
