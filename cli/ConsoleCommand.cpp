@@ -147,21 +147,27 @@ std::optional<int> FindRoot(const ConsoleArguments& arguments, ConsoleServices& 
     return std::nullopt;
 }
 
-// The outcome of apply or remove as an exit code, with the last line that says it.
+int Busy(ConsoleOutput& console, const std::string& source) {
+    ErrorLine(console, DescribeError(std::make_exception_ptr(QuillmendError(BusyMessage(source)))));
+    Out(console, {{"unchanged: busy: another run is changing this installation"}});
+    return ExitBusy;
+}
+
+// The outcome of apply or remove as an exit code, with the last line that says it; each is true
+// of the disk as the run left it.
 int Report(ConsoleOutput& console, const PatchOutcome& outcome, bool apply,
            const std::string& source) {
-    if (outcome.busy) {
-        ErrorLine(console, *outcome.error);
-        Out(console, {{"unchanged: busy: another run is changing this installation"}});
-        return ExitBusy;
-    }
+    if (outcome.busy)
+        return Busy(console, source);
     if (outcome.error)
         ErrorLine(console, *outcome.error);
+    for (const EscapedError& warning : outcome.warnings)
+        ErrorLine(console, warning);
     // A record that names another state than the source holds: the source was changed by hand
     // since the run that was cut off. The run goes on with the source as it stands.
-    if (outcome.owed && outcome.read && *outcome.owed != outcome.found)
+    if (outcome.owed && outcome.read && outcome.owed->state != outcome.found)
         Out(console, {{"note: the rebuild owed by an earlier run was for a source that was "},
-                      {StateWord(*outcome.owed)},
+                      {StateWord(outcome.owed->state)},
                       {"; it is "},
                       {StateWord(outcome.found)},
                       {" now"}});
@@ -169,34 +175,41 @@ int Report(ConsoleOutput& console, const PatchOutcome& outcome, bool apply,
         ErrorLine(console, *outcome.putBackError);
     if (outcome.putBack)
         Out(console, {{"put back: "}, {source, Ansi}, {" holds its earlier bytes again"}});
+    const bool compiled = outcome.compiler.Succeeded();
+    const bool owedStill = outcome.recordLeft.has_value();
 
-    if (outcome.saved && !outcome.putBack) {
-        if (outcome.error || !outcome.compiler.Succeeded()) {
-            Err(console, {{"The source could not be put back: "}, {source, Ansi}});
-            Out(console, {{outcome.error ? "changed: the source was saved and could not be put back"
-                                         : "changed: the compiler failed and the source could "
-                                           "not be put back"}});
-            return ExitFileError;
+    if (compiled) {
+        // The compiler ended with 0: the change stands, whatever came after it.
+        if (owedStill)
+            Err(console, {{"The record of the owed rebuild beside "},
+                          {source, Ansi},
+                          {" stays; the next apply or remove compiles once more."}});
+        if (outcome.rebuildOnly) {
+            Out(console, {{"changed: owed rebuild done for "},
+                          {source, Ansi},
+                          {apply ? " (patched)" : " (not patched)"}});
+            return ExitDone;
         }
         Out(console, {{apply ? "changed: patch applied to " : "changed: patch removed from "},
                       {source, Ansi}});
         return ExitDone;
+    }
+    if (outcome.saved && !outcome.putBack) {
+        Err(console, {{"The source could not be put back: "}, {source, Ansi}});
+        Out(console, {{outcome.error ? "changed: the source was saved and could not be put back"
+                                     : "changed: the compiler failed and the source could "
+                                       "not be put back"}});
+        return ExitFileError;
     }
     if (outcome.rebuildOnly) {
         if (outcome.error) {
             Out(console, {{"unchanged: "}, {source, Ansi}, {" as it was, its rebuild still owed"}});
             return ExitFileError;
         }
-        if (!outcome.compiler.Succeeded()) {
-            Err(console,
-                {{"The compiler failed; the rebuild for "}, {source, Ansi}, {" is still owed."}});
-            Out(console, {{"unchanged: the compiler failed, the rebuild is still owed"}});
-            return ExitCompilerFailed;
-        }
-        Out(console, {{"changed: owed rebuild done for "},
-                      {source, Ansi},
-                      {apply ? " (patched)" : " (not patched)"}});
-        return ExitDone;
+        Err(console,
+            {{"The compiler failed; the rebuild for "}, {source, Ansi}, {" is still owed."}});
+        Out(console, {{"unchanged: the compiler failed, the rebuild is still owed"}});
+        return ExitCompilerFailed;
     }
     if (outcome.error) {
         Out(console, {{"unchanged: "}, {source, Ansi}, {" as it was"}});
@@ -204,6 +217,9 @@ int Report(ConsoleOutput& console, const PatchOutcome& outcome, bool apply,
     }
     if (outcome.saved) {
         Err(console, {{"The compiler failed; "}, {source, Ansi}, {" is put back as it was."}});
+        if (owedStill)
+            // It may have written part of the unit before it failed.
+            Err(console, {{"A rebuild is owed: the next apply or remove runs the compiler."}});
         Out(console, {{"unchanged: the compiler failed, the source was put back"}});
         return ExitCompilerFailed;
     }
@@ -221,8 +237,20 @@ int Status(ConsoleServices& services, ConsoleOutput& console, const InstallPaths
     const LineList note = VirtualStoreNote(VirtualStoreCopies(services.Install(), paths));
     for (int i = 0; i < note.LineCount(); ++i)
         Err(console, {{note.LineAt(i), Ansi}});
+    // Under the lock, as the other commands: between its read of the record and of the source a
+    // run could otherwise save, fail and put back, and the answer would be of no moment.
+    std::unique_ptr<InstallationLock> lock;
+    if (const std::optional<EscapedError> lockError =
+            ErrorOf([&] { lock = services.Patch().LockInstallation(paths.SourceFile); })) {
+        // A standard user's look at an installation for all users: the folder is theirs to read
+        // only, so the answer is the best that can be had.
+        ErrorLine(console, *lockError);
+        Err(console, {{"The installation cannot be locked; its state is read without the lock."}});
+    } else if (!lock) {
+        return Busy(console, paths.SourceFile);
+    }
     PatchState state = PatchState::Unconfirmed;
-    std::optional<PatchState> owed;
+    std::optional<OwedRebuild> owed;
     if (const std::optional<EscapedError> error = ErrorOf([&] {
             owed = services.Patch().ReadOwedRebuild(paths.SourceFile);
             state = LocatePatchSite(
@@ -240,9 +268,13 @@ int Status(ConsoleServices& services, ConsoleOutput& console, const InstallPaths
     if (owed) {
         // Not in effect until the compiler has run on the source: a detection rule that asks for
         // exit code 0 sends the machine an apply, which pays it.
-        Err(console, {{"An earlier run changed "},
+        Err(console, {{owed->because == OwedBecause::CompilerFailed
+                           ? "The last compiler run on "
+                           : "An earlier run changed "},
                       {paths.SourceFile, Ansi},
-                      {" but did not finish rebuilding its unit."}});
+                      {owed->because == OwedBecause::CompilerFailed
+                           ? " failed; its unit may be out of date."
+                           : " but did not finish rebuilding its unit."}});
         Out(console, {{StateWord(state)}, {", rebuild owed"}});
         return ExitNotPatched;
     }

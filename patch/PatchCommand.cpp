@@ -1,4 +1,5 @@
 #include "patch/PatchCommand.h"
+#include "text/LineFormat.h"
 #include "text/PathParts.h"
 #include "text/TextFunctions.h"
 
@@ -36,30 +37,39 @@ PatchState StateAfter(PatchIntent intent, PatchState found) {
     return found == PatchState::NotPatched ? PatchState::Patched : PatchState::NotPatched;
 }
 
-// A click waiting at a pump point runs a whole command inside another, on the one thread. The
-// record that a command under way wrote is that command's to pay with its own compiler run, not a
-// rebuild that a cut-off run left owed: a command inside it does as it would without the record.
-thread_local int commandsUnderWay = 0;
-thread_local bool recordOfACommandUnderWay = false;
+enum class Step { Nothing, Change, Rebuild };
 
-class CommandUnderWay {
-  public:
-    CommandUnderWay() { ++commandsUnderWay; }
-    ~CommandUnderWay() {
-        if (--commandsUnderWay == 0)
-            recordOfACommandUnderWay = false;
-    }
-    CommandUnderWay(const CommandUnderWay&) = delete;
-    CommandUnderWay& operator=(const CommandUnderWay&) = delete;
-};
-
-// One run's hold on the installation: the source and the record of an owed rebuild are read only
-// while it is held.
+// One run on an installation, as one sequence of steps. What another program may see at any
+// moment, and what a cut anywhere leaves (a kill, a failed call, a power loss between two steps):
+//
+//     either the unit was built from the source as it stands, or Quillmend.owed is there.
+//
+// Lock     The installation's lock. The compiler inherits it, so a run killed while its compiler
+//          works leaves the installation locked until that compiler ends.
+// Read     The record, then the source, both under the lock.
+// Decide   What the run does; the status text is set before anything is written. The window's
+//          prompt waits with the lock let go, and Yes takes it and reads again.
+// Record   {the state to be saved, cut off} on the disk before the save begins.
+// Save     The source replaced in one step. After an error it is read again: its new bytes mean
+//          that the save was done all the same (a reply lost on the way); its old bytes that it
+//          was not, and the record goes back to what was found; anything else keeps the record.
+// Compile  On the source as it stands.
+// Clear    Only after an end with 0: the unit flushed to the disk, then the record removed. If
+//          either fails the record stays (one more compile for the next run); the change stands.
+// Settle   After a compiler that failed or never started: the window keeps the change and the
+//          record names it as a failed compiler's, so that the next click acts as written. An
+//          unattended run puts the source back, then records the state put back as a failed
+//          compiler's (the unit may be half written), or leaves the record as it found it when no
+//          compiler ran.
+// Unlock
+//
+// The exit code and the texts that the callers make of the outcome are true of the disk as the
+// run leaves it.
 class Run {
   public:
-    Run(PatchServices& services, const InstallPaths& paths, PatchIntent intent,
+    Run(PatchView& view, PatchServices& services, const InstallPaths& paths, PatchIntent intent,
         PatchOutcome& outcome)
-        : services_(services), paths_(paths), intent_(intent), outcome_(outcome) {}
+        : view_(view), services_(services), paths_(paths), intent_(intent), outcome_(outcome) {}
 
     void Lock() {
         lock_ = services_.LockInstallation(paths_.SourceFile);
@@ -72,95 +82,204 @@ class Run {
 
     // The record first: a run that saved and was cut off left it before its save.
     PatchSite Read(LineList& working) {
-        outcome_.owed = services_.ReadOwedRebuild(paths_.SourceFile);
-        if (recordOfACommandUnderWay)
-            outcome_.owed.reset();
-        if (intent_ == PatchIntent::Toggle) {
-            services_.LoadLines(working, paths_.SourceFile);
-        } else {
-            original_ = services_.ReadFileBytes(paths_.SourceFile);
-            working = LineList::AdoptBytes(original_);
-        }
+        found_ = services_.ReadOwedRebuild(paths_.SourceFile);
+        outcome_.recordLeft = found_;
+        outcome_.owed = lock_->RecordIsOfACommandUnderWay() ? std::nullopt : found_;
+        original_ = services_.ReadFileBytes(paths_.SourceFile);
+        working = LineList::AdoptBytes(original_);
         outcome_.read = true;
         const PatchSite site = LocatePatchSite(working);
         outcome_.found = site.State;
         return site;
     }
 
-    const std::string& Original() const { return original_; }
+    Step Decide(LineList& working, PatchSite& site);
+
+    void Record() {
+        after_ = StateAfter(intent_, outcome_.found);
+        const OwedRebuild owed{after_, OwedBecause::CutOff};
+        services_.RecordOwedRebuild(paths_.SourceFile, owed);
+        outcome_.recordLeft = owed;
+        ownRecordBefore_ = lock_->RecordIsOfACommandUnderWay();
+        lock_->RecordIsOfACommandUnderWay() = true;
+    }
+
+    void Save(const LineList& working) {
+        const std::string saving = FormatLines(working);
+        std::exception_ptr saveError;
+        try {
+            services_.SaveLines(working, paths_.SourceFile);
+            outcome_.saved = true;
+            return;
+        } catch (...) {
+            saveError = std::current_exception();
+        }
+        std::string now;
+        const std::optional<EscapedError> rereadError =
+            ErrorOf([&] { now = services_.ReadFileBytes(paths_.SourceFile); });
+        if (!rereadError && now == saving) {
+            outcome_.saved = true;
+            outcome_.warnings.push_back(DescribeError(saveError));
+            return;
+        }
+        if (!rereadError && now == original_) {
+            // Never saved: the debt is as it was. A record left naming the unsaved state would
+            // send the next run to pay for a change that never happened.
+            if (!ErrorOf([&] { PutRecord(found_); })) {
+                outcome_.recordLeft = found_;
+                lock_->RecordIsOfACommandUnderWay() = ownRecordBefore_;
+            }
+        } else if (rereadError) {
+            outcome_.warnings.push_back(*rereadError);
+        }
+        std::rethrow_exception(saveError);
+    }
+
+    void Compile(LineList& output) {
+        outcome_.compiler =
+            services_.RunCaptured(FolderPart(paths_.SourceFile), paths_.CompilerFile,
+                                  CompilerParameters(paths_.SourceFile, paths_.UnitFile), output);
+        if (outcome_.compiler.readBackError)
+            Later(outcome_.compiler.readBackError);
+        if (outcome_.compiler.Succeeded())
+            Clear();
+    }
+
+    // After a compiler that did not end with 0, or an error between the save and its end.
+    void Settle() {
+        const bool saved = outcome_.saved;
+        if (!saved && !outcome_.rebuildOnly)
+            return;
+        const PatchState holds = saved ? after_ : outcome_.found;
+        if (intent_ == PatchIntent::Toggle || !saved) {
+            PutFailed(holds);
+            return;
+        }
+        outcome_.putBackError = ErrorOf([&] {
+            services_.ReplaceFileBytes(paths_.SourceFile, original_);
+            outcome_.putBack = true;
+        });
+        // As after the save: an error may be a reply lost after the bytes were replaced.
+        std::string now;
+        if (outcome_.putBackError &&
+            !ErrorOf([&] { now = services_.ReadFileBytes(paths_.SourceFile); }) &&
+            now == original_) {
+            outcome_.warnings.push_back(*outcome_.putBackError);
+            outcome_.putBackError.reset();
+            outcome_.putBack = true;
+        }
+        if (outcome_.putBack && !outcome_.compiler.started) {
+            // No compiler touched the unit: it is as it was before the run, and so is the debt.
+            if (!ErrorOf([&] { PutRecord(found_); }))
+                outcome_.recordLeft = found_;
+            return;
+        }
+        PutFailed(outcome_.putBack ? outcome_.found : holds);
+    }
+
+    // The first error met after the compiler had ended; the window shows it once the output is in
+    // the pane.
+    const std::exception_ptr& LaterError() const { return laterError_; }
 
   private:
+    void Clear() {
+        std::exception_ptr error;
+        try {
+            services_.FlushUnit(paths_.UnitFile);
+            services_.ClearOwedRebuild(paths_.SourceFile);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (error) {
+            Later(error);
+            return;
+        }
+        outcome_.recordLeft.reset();
+        lock_->RecordIsOfACommandUnderWay() = false;
+    }
+    void Later(const std::exception_ptr& error) {
+        outcome_.warnings.push_back(DescribeError(error));
+        if (!laterError_)
+            laterError_ = error;
+    }
+    void PutRecord(const std::optional<OwedRebuild>& owed) {
+        if (owed)
+            services_.RecordOwedRebuild(paths_.SourceFile, *owed);
+        else
+            services_.ClearOwedRebuild(paths_.SourceFile);
+    }
+    // A failure to write it leaves the record that was there, which owes a rebuild as well.
+    void PutFailed(PatchState state) {
+        const OwedRebuild owed{state, OwedBecause::CompilerFailed};
+        if (!ErrorOf([&] { services_.RecordOwedRebuild(paths_.SourceFile, owed); }))
+            outcome_.recordLeft = owed;
+    }
+
+    PatchView& view_;
     PatchServices& services_;
     const InstallPaths& paths_;
     PatchIntent intent_;
     PatchOutcome& outcome_;
     std::unique_ptr<InstallationLock> lock_;
+    std::optional<OwedRebuild> found_;
     std::string original_;
+    PatchState after_ = PatchState::Unconfirmed;
+    bool ownRecordBefore_ = false;
+    std::exception_ptr laterError_;
 };
-
-enum class Step { Nothing, Change, Rebuild };
 
 // Decides what the run does and sets the status text, always before anything is written. The
 // window's prompt waits with the lock let go: whoever answers it, no other program waits on them.
 // After Yes the source is read again under the lock, and the removal is made on what it holds
 // then.
-Step Decide(PatchView& view, Run& run, LineList& working, PatchSite& site, PatchIntent intent,
-            const PatchOutcome& outcome) {
-    const std::string name = view.FileEntryCaption(0);
-    // An owed rebuild is paid on the source as it stands when it is already as asked; a click pays
-    // it when the source still holds the state the record names (else the click is as ever, and
-    // a change it makes pays it too).
-    const bool asAsked = intent == PatchIntent::Apply    ? site.State == PatchState::Patched
-                         : intent == PatchIntent::Remove ? site.State == PatchState::NotPatched
-                                                         : outcome.owed == site.State;
-    if (outcome.owed && site.State != PatchState::Unconfirmed && asAsked) {
-        view.SetStatus(RebuildStatusText(name));
+Step Run::Decide(LineList& working, PatchSite& site) {
+    const std::string name = view_.FileEntryCaption(0);
+    // An unattended run pays an owed rebuild on a source already as asked; a click, only the one
+    // that a cut-off run left for the state the source still holds (else the click is as ever,
+    // and a change it makes pays it too).
+    const bool rebuild =
+        intent_ == PatchIntent::Apply    ? outcome_.owed && site.State == PatchState::Patched
+        : intent_ == PatchIntent::Remove ? outcome_.owed && site.State == PatchState::NotPatched
+                                         : ClickOnlyRebuilds(outcome_.owed, site.State);
+    if (rebuild) {
+        view_.SetStatus(RebuildStatusText(name));
         return Step::Rebuild;
     }
     switch (site.State) {
     case PatchState::NotPatched:
-        if (intent == PatchIntent::Remove)
+        if (intent_ == PatchIntent::Remove)
             return Step::Nothing;
-        view.SetStatus(name + " patched...");
+        view_.SetStatus(name + " patched...");
         ApplyPatch(working, site);
         return Step::Change;
     case PatchState::Patched:
-        if (intent == PatchIntent::Apply)
+        if (intent_ == PatchIntent::Apply)
             return Step::Nothing;
-        if (intent == PatchIntent::Toggle) {
-            run.Unlock();
-            if (!view.ConfirmYesNo(ConfirmRemoveText)) {
-                view.SetStatus("patch not removed");
+        if (intent_ == PatchIntent::Toggle) {
+            Unlock();
+            if (!view_.ConfirmYesNo(ConfirmRemoveText)) {
+                view_.SetStatus("patch not removed");
                 return Step::Nothing;
             }
-            run.Lock();
-            site = run.Read(working);
+            Lock();
+            site = Read(working);
             if (site.State == PatchState::NotPatched) {
-                view.SetStatus(AlreadyRemovedStatusText(name));
+                view_.SetStatus(AlreadyRemovedStatusText(name));
                 return Step::Nothing;
             }
             if (site.State == PatchState::Unconfirmed) {
-                view.SetStatus("Version not confirmed!");
+                view_.SetStatus("Version not confirmed!");
                 return Step::Nothing;
             }
         }
         RemovePatch(working, site);
-        view.SetStatus("patch removed from " + name + "...");
+        view_.SetStatus("patch removed from " + name + "...");
         return Step::Change;
     case PatchState::Unconfirmed:
         break;
     }
-    view.SetStatus("Version not confirmed!");
+    view_.SetStatus("Version not confirmed!");
     return Step::Nothing;
-}
-
-// The record as the run found it: a rebuild owed from before stays owed.
-void RestoreRecord(PatchServices& services, const InstallPaths& paths,
-                   std::optional<PatchState> owed) {
-    if (owed)
-        services.RecordOwedRebuild(paths.SourceFile, *owed);
-    else
-        services.ClearOwedRebuild(paths.SourceFile);
 }
 
 } // namespace
@@ -173,21 +292,26 @@ std::string AlreadyRemovedStatusText(const std::string& fileName) {
     return "patch already removed from " + fileName;
 }
 
+bool ClickOnlyRebuilds(const std::optional<OwedRebuild>& owed, PatchState state) {
+    return owed && owed->because == OwedBecause::CutOff && owed->state == state &&
+           state != PatchState::Unconfirmed;
+}
+
 std::vector<MessagePart> BusyMessage(const std::string& sourceFile) {
     return {{"Another run of Quillmend is changing this installation: ", true},
             {sourceFile, false},
             {". Nothing was changed; try again when it has finished.", true}};
 }
 
-LineList OwedRebuildNote(std::optional<PatchState> owed, PatchState state,
+LineList OwedRebuildNote(const std::optional<OwedRebuild>& owed, PatchState state,
                          const std::string& fileName) {
     LineList note;
     if (!owed)
         return note;
     // One line each, under the VirtualStore note in a pane of six lines without a scroll bar.
-    // When the source no longer holds the recorded state a click changes it as ever, and that
-    // change's compiler run is the rebuild.
-    if (*owed == state && state != PatchState::Unconfirmed)
+    // When a click would do as ever (the source no longer holds the recorded state, or the last
+    // compiler failed), that change's compiler run is the rebuild.
+    if (ClickOnlyRebuilds(owed, state))
         note.AppendLine("The unit of " + fileName + " is out of date; click Patch to rebuild it.");
     else
         note.AppendLine("The unit of " + fileName +
@@ -201,76 +325,42 @@ PatchOutcome RunPatchCommand(PatchView& view, PatchServices& services, const Ins
     PatchOutcome outcome;
     // The working list lives on the stack, so it is released on every path, errors included.
     LineList working;
-    const CommandUnderWay underWay;
-    Run run(services, paths, intent, outcome);
+    Run run(view, services, paths, intent, outcome);
 
     view.SetStatus("");
     view.ClearOutput();
     view.PumpMessages();
 
-    const auto command = [&] {
+    std::exception_ptr escaped;
+    try {
         run.Lock();
         PatchSite site = run.Read(working);
-        const Step step = Decide(view, run, working, site, intent, outcome);
+        const Step step = run.Decide(working, site);
         outcome.rebuildOnly = step == Step::Rebuild;
-
         if (step == Step::Change) {
             services.CheckCaptureFile();
-            // On the disk before the save begins: cut off after it, the run leaves the record.
-            services.RecordOwedRebuild(paths.SourceFile, StateAfter(intent, outcome.found));
-            const bool recordBefore = recordOfACommandUnderWay;
-            recordOfACommandUnderWay = true;
-            std::exception_ptr saveError;
-            try {
-                services.SaveLines(working, paths.SourceFile);
-            } catch (...) {
-                saveError = std::current_exception();
-            }
-            if (saveError) {
-                // A save replaces the source in one step or not at all: it is as it was, and so
-                // is the debt. A record left naming the unsaved state would send the next run
-                // to pay for a change that never happened.
-                // (Inside a command under way the record is that command's, to pay.)
-                if (!recordBefore) {
-                    ErrorOf([&] { RestoreRecord(services, paths, outcome.owed); });
-                    recordOfACommandUnderWay = false;
-                }
-                std::rethrow_exception(saveError);
-            }
-            outcome.saved = true;
+            run.Record();
+            run.Save(working);
         }
         if (step != Step::Nothing)
             view.PumpMessages();
         working.ClearLines();
-        if (step != Step::Nothing) {
-            outcome.compiler =
-                services.RunCaptured(FolderPart(paths.SourceFile), paths.CompilerFile,
-                                     CompilerParameters(paths.SourceFile, paths.UnitFile), working);
-            if (outcome.compiler.Succeeded()) {
-                services.ClearOwedRebuild(paths.SourceFile);
-                recordOfACommandUnderWay = false;
-            }
-        }
+        if (step != Step::Nothing)
+            run.Compile(working);
         outcome.compilerLines = working;
-    };
-    if (unattended)
-        outcome.error = ErrorOf(command);
-    else
-        command();
-
-    // Left alone, a source saved but not compiled disagrees with its unit; nobody is watching
-    // to notice, so the source goes back to what it was, and with it the record: a rebuild owed
-    // from before this run is owed still.
-    if (unattended && outcome.saved && (outcome.error || !outcome.compiler.Succeeded())) {
-        outcome.putBackError = ErrorOf([&] {
-            services.ReplaceFileBytes(paths.SourceFile, run.Original());
-            outcome.putBack = true;
-            RestoreRecord(services, paths, outcome.owed);
-        });
+    } catch (...) {
+        escaped = std::current_exception();
     }
+    if (!outcome.compiler.Succeeded())
+        run.Settle();
     run.Unlock();
-    if (outcome.error)
+
+    if (escaped) {
+        if (!unattended)
+            std::rethrow_exception(escaped);
+        outcome.error = DescribeError(escaped);
         return outcome;
+    }
     // The compiler's OEM u-umlaut (0x81) shown as the ANSI one (0xFC): right for a Western
     // system's window. In a double-byte code page 0x81 begins a character of its own (in 932 the
     // punctuation of the line), which the replacement would break. An unattended run's output
@@ -278,9 +368,10 @@ PatchOutcome RunPatchCommand(PatchView& view, PatchServices& services, const Ins
     if (!unattended && working.LineCount() >= 1 && SingleByteCodePage(isLeadByte))
         working.SetLine(0, ReplaceAll(working.LineAt(0), "\x81", "\xFC"));
     view.ShowOutput(working);
+    if (!unattended && run.LaterError())
+        std::rethrow_exception(run.LaterError());
     return outcome;
 }
-
 void BitBtn1Click(PatchView& view, PatchServices& services, const InstallPaths& paths,
                   LeadByteRule isLeadByte) {
     RunPatchCommand(view, services, paths, PatchIntent::Toggle, isLeadByte);

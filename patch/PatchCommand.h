@@ -27,8 +27,9 @@ struct PatchOutcome {
     bool busy = false;
     bool read = false; // the source was read, so found holds its state
     PatchState found = PatchState::Unconfirmed;
-    // The rebuild that an earlier run left owed, as its record named it when the source was read.
-    std::optional<PatchState> owed;
+    // The rebuild that an earlier run left owed, as its record named it when the source was read
+    // (none when the record was one that a command under way in this program wrote).
+    std::optional<OwedRebuild> owed;
     // The source was already as asked, and the compiler ran on it only to pay an owed rebuild.
     bool rebuildOnly = false;
     bool saved = false;
@@ -37,20 +38,29 @@ struct PatchOutcome {
     LineList compilerLines;
     // The source holds its bytes of before the save again.
     bool putBack = false;
+    // As far as the run knows, Quillmend.owed is on the disk as it leaves it, naming this.
+    std::optional<OwedRebuild> recordLeft;
     // Apply and Remove: the error that ended the command, and one that the put-back met.
     std::optional<EscapedError> error;
     std::optional<EscapedError> putBackError;
+    // Errors that did not end the run: met after the compiler had ended with 0 (the change stands,
+    // the record may stay), or a save that reported an error but had replaced the source.
+    std::vector<EscapedError> warnings;
 };
 
 // The status texts that are not the window's own: a click that only pays an owed rebuild, a Yes
 // after which another program had already taken the change out, a lock held by another program.
 std::string RebuildStatusText(const std::string& fileName);
 std::string AlreadyRemovedStatusText(const std::string& fileName);
+// Whether a click on this source only pays the rebuild that the record owes: once, for a run that
+// was cut off (nobody saw its compiler) and left the source in the state it names. After a
+// compiler that failed, a click acts as written, so the change can always be taken out.
+bool ClickOnlyRebuilds(const std::optional<OwedRebuild>& owed, PatchState state);
 std::vector<MessagePart> BusyMessage(const std::string& sourceFile);
 
 // What the window says at start of a rebuild that an interrupted run left owed; empty when none is
 // owed. state is the source's as read now.
-LineList OwedRebuildNote(std::optional<PatchState> owed, PatchState state,
+LineList OwedRebuildNote(const std::optional<OwedRebuild>& owed, PatchState state,
                          const std::string& fileName);
 
 // The compiler's parameters for the source file and the folder of the unit file.

@@ -71,22 +71,41 @@ class FakePatch : public PatchServices {
     }
     // Another run holds the installation.
     bool busy = false;
-    std::optional<PatchState> owed;
+    std::optional<OwedRebuild> owed;
+    class Hold : public InstallationLock {
+      public:
+        bool& RecordIsOfACommandUnderWay() override { return ours_; }
+
+      private:
+        bool ours_ = false;
+    };
+    bool lockRefused = false;
     std::unique_ptr<InstallationLock> LockInstallation(const std::string&) override {
-        return busy ? nullptr : std::make_unique<InstallationLock>();
+        if (lockRefused)
+            throw EFCreateError(Source, "Zugriff verweigert");
+        return busy ? nullptr : std::make_unique<Hold>();
     }
-    std::optional<PatchState> ReadOwedRebuild(const std::string&) override { return owed; }
-    void RecordOwedRebuild(const std::string&, PatchState state) override { owed = state; }
+    std::optional<OwedRebuild> ReadOwedRebuild(const std::string&) override { return owed; }
+    void RecordOwedRebuild(const std::string&, const OwedRebuild& record) override {
+        owed = record;
+    }
     void ClearOwedRebuild(const std::string&) override { owed.reset(); }
+    void FlushUnit(const std::string&) override {}
     CompilerRun RunCaptured(const std::string&, const std::string&, const std::string& given,
                             LineList& output) override {
         ++compilerRuns;
         parameters = given;
-        if (readBackFails)
-            throw EFOpenError("C:\\Temp\\quillmend-cli-1.tmp", "Zugriff verweigert");
+        CompilerRun run;
+        run.started = true;
+        run.exitCode = compilerSucceeds ? 0 : 1;
+        if (readBackFails) {
+            run.readBackError = std::make_exception_ptr(
+                EFOpenError("C:\\Temp\\quillmend-cli-1.tmp", "Zugriff verweigert"));
+            return run;
+        }
         for (const std::string& line : compilerPrints)
             output.AppendLine(line);
-        return CompilerRun{true, compilerSucceeds ? 0ul : 1ul};
+        return run;
     }
 };
 
@@ -191,6 +210,9 @@ TEST(ConsoleCommand, CompilerGetsTheWindowsParameters) {
     EXPECT_EQ(console.patch.parameters, "\"" + Source + "\" -Q -H -nC:\\BDS\\lib\\");
 }
 
+// A compiler that did not end with 0 may have touched the unit: the source goes back byte for
+// byte, and a rebuild stays owed for the state put back. Once it has ended with 0 the change
+// stands, whatever fails after it.
 TEST(ConsoleCommand, FailedCompilerPutsTheSourceBackByteForByte) {
     struct {
         const char* name;
@@ -198,16 +220,19 @@ TEST(ConsoleCommand, FailedCompilerPutsTheSourceBackByteForByte) {
         bool readBackFails;
         bool putBackFails;
         int exitCode;
+        bool putBack;
         std::string lastLine;
     } cases[] = {
-        {"compiler ends with another code than 0", false, false, false, 6,
+        {"compiler ends with another code than 0", false, false, false, 6, true,
          "unchanged: the compiler failed, the source was put back"},
-        {"its output cannot be read back", true, true, false, 5,
-         "unchanged: " + Source + " as it was"},
-        {"compiler fails and the put-back fails too", false, false, true, 5,
+        {"compiler fails and the put-back fails too", false, false, true, 5, false,
          "changed: the compiler failed and the source could not be put back"},
-        {"output unreadable and the put-back fails too", true, true, true, 5,
-         "changed: the source was saved and could not be put back"},
+        {"compiler fails and its output cannot be read back", false, true, false, 6, true,
+         "unchanged: the compiler failed, the source was put back"},
+        {"compiler ends with 0 and its output cannot be read back", true, true, false, 0, false,
+         "changed: patch %s " + Source},
+        {"the same with a put-back that would fail", true, true, true, 0, false,
+         "changed: patch %s " + Source},
     };
     for (const auto& c : cases) {
         for (const char* command : {"apply", "remove"}) {
@@ -220,17 +245,29 @@ TEST(ConsoleCommand, FailedCompilerPutsTheSourceBackByteForByte) {
             console.patch.putBackFails = c.putBackFails;
             const std::string context = std::string(c.name) + ", " + command;
             EXPECT_EQ(console.Run({command}), c.exitCode) << context;
-            if (c.putBackFails) {
-                EXPECT_EQ(console.files[Source], apply ? Patched : Removed) << context;
-                EXPECT_NE(console.err.find("The source could not be put back: " + Source),
-                          std::string::npos)
-                    << context << ": " << console.err;
-            } else {
+            if (c.putBack) {
                 EXPECT_EQ(console.files[Source], before) << context;
                 EXPECT_NE(console.out.find("put back: " + Source), std::string::npos)
                     << console.out;
+                // Put back as it was, with a rebuild owed for that state.
+                EXPECT_EQ(console.patch.owed,
+                          (OwedRebuild{apply ? PatchState::NotPatched : PatchState::Patched,
+                                       OwedBecause::CompilerFailed}))
+                    << context;
+            } else {
+                EXPECT_EQ(console.files[Source], apply ? Patched : Removed) << context;
+                EXPECT_EQ(console.out.find("put back: "), std::string::npos) << console.out;
             }
-            EXPECT_EQ(LastLine(console.out), c.lastLine) << context;
+            if (c.putBackFails && !c.succeeds)
+                EXPECT_NE(console.err.find("The source could not be put back: " + Source),
+                          std::string::npos)
+                    << context << ": " << console.err;
+            if (c.succeeds)
+                EXPECT_FALSE(console.patch.owed) << context;
+            std::string lastLine = c.lastLine;
+            if (const std::size_t at = lastLine.find("%s"); at != std::string::npos)
+                lastLine.replace(at, 2, apply ? "applied to" : "removed from");
+            EXPECT_EQ(LastLine(console.out), lastLine) << context;
             EXPECT_FALSE(console.err.empty()) << context;
         }
     }
@@ -266,9 +303,10 @@ TEST(ConsoleArguments, WaitIsInWholeSecondsWithADefaultOfMinutes) {
 }
 
 // Another run holds the installation for all of --wait: nothing is read or changed, and the
-// run says so in its last line.
+// run says so in its last line. status waits for the lock as well: read beside a run, it could
+// answer for a change whose compiler has not run.
 TEST(ConsoleCommand, InstallationHeldByAnotherRunIsExitCode8) {
-    for (const char* command : {"apply", "remove"}) {
+    for (const char* command : {"apply", "remove", "status"}) {
         FakeConsole console;
         console.MakeInstallation(NotPatched);
         console.patch.busy = true;
@@ -281,12 +319,31 @@ TEST(ConsoleCommand, InstallationHeldByAnotherRunIsExitCode8) {
         EXPECT_EQ(console.patch.reads, 0) << command;
         EXPECT_EQ(console.files[Source], NotPatched) << command;
     }
-    // status takes no lock.
-    FakeConsole console;
-    console.MakeInstallation(NotPatched);
-    console.patch.busy = true;
-    EXPECT_EQ(console.Run({"status"}), 1);
-    EXPECT_EQ(console.out, "not patched\r\n");
+}
+
+// A standard user's look at an installation for all users: the lock cannot be made there, so
+// status reads without it and says so; apply and remove change nothing.
+TEST(ConsoleCommand, LockThatCannotBeMadeLetsOnlyStatusReadAndSaySo) {
+    const std::string refused = "Datei \"" + Source + "\" kann nicht erstellt werden. Zugriff verweigert.\r\n";
+    struct {
+        const char* command;
+        int exitCode;
+        std::string out, err;
+    } cases[] = {
+        {"status", 1, "not patched\r\n",
+         refused + "The installation cannot be locked; its state is read without the lock.\r\n"},
+        {"apply", 5, "unchanged: " + Source + " as it was\r\n", refused},
+        {"remove", 5, "unchanged: " + Source + " as it was\r\n", refused},
+    };
+    for (const auto& c : cases) {
+        FakeConsole console;
+        console.MakeInstallation(NotPatched);
+        console.patch.lockRefused = true;
+        EXPECT_EQ(console.Run({c.command}), c.exitCode) << c.command;
+        EXPECT_EQ(console.out, c.out) << c.command;
+        EXPECT_EQ(console.err, c.err) << c.command;
+        EXPECT_EQ(console.files[Source], NotPatched) << c.command;
+    }
 }
 
 // A rebuild that a cut-off run left owed: status says the change is not in effect, apply and
@@ -336,7 +393,7 @@ TEST(ConsoleCommand, OwedRebuildIsReportedByStatusAndPaidByApplyOrRemove) {
     for (const auto& c : cases) {
         FakeConsole console;
         console.MakeInstallation(c.source);
-        console.patch.owed = c.owed;
+        console.patch.owed = OwedRebuild{c.owed, OwedBecause::CutOff};
         console.patch.compilerSucceeds = c.compilerSucceeds;
         const std::string context = std::string(c.command) + " on " + c.source;
         EXPECT_EQ(console.Run({c.command}), c.exitCode) << context;

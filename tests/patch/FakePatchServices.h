@@ -42,8 +42,11 @@ class FakePatchServices : public PatchServices {
     // Called as the lock is taken, before it is counted as held, to let a test act at that moment.
     std::function<void()> onLock;
     // The record of an owed rebuild, as the services keep it.
-    std::optional<PatchState> owed;
+    std::optional<OwedRebuild> owed;
     int locksHeld = 0;
+    // Shared by the holds, as the real services keep it beside their count.
+    bool recordOfACommandUnderWay = false;
+    bool flushFails = false;
 
     std::unique_ptr<InstallationLock> LockInstallation(const std::string& path) override {
         Log("Lock(" + path + ")");
@@ -54,13 +57,19 @@ class FakePatchServices : public PatchServices {
         ++locksHeld;
         return std::make_unique<Hold>(*this);
     }
-    std::optional<PatchState> ReadOwedRebuild(const std::string&) override {
+    std::optional<OwedRebuild> ReadOwedRebuild(const std::string&) override {
         Log("ReadOwedRebuild");
         return owed;
     }
-    void RecordOwedRebuild(const std::string&, PatchState state) override {
-        Log(std::string("RecordOwedRebuild(") + StateName(state) + ")");
-        owed = state;
+    void RecordOwedRebuild(const std::string&, const OwedRebuild& record) override {
+        Log(std::string("RecordOwedRebuild(") + StateName(record.state) +
+            (record.because == OwedBecause::CompilerFailed ? ", failed)" : ")"));
+        owed = record;
+    }
+    void FlushUnit(const std::string&) override {
+        Log("FlushUnit");
+        if (flushFails)
+            throw EWriteError();
     }
     void ClearOwedRebuild(const std::string&) override {
         Log("ClearOwedRebuild");
@@ -106,11 +115,20 @@ class FakePatchServices : public PatchServices {
         runs.push_back({folder, program, parameters});
         if (!started)
             return CompilerRun{};
-        if (readBack)
-            readBack();
+        CompilerRun run;
+        run.started = true;
+        run.exitCode = exitCode;
+        if (readBack) {
+            try {
+                readBack();
+            } catch (...) {
+                run.readBackError = std::current_exception();
+            }
+            return run;
+        }
         for (const std::string& line : compilerOutput)
             output.AppendLine(line);
-        return CompilerRun{true, exitCode};
+        return run;
     }
 
   private:
@@ -118,9 +136,11 @@ class FakePatchServices : public PatchServices {
       public:
         explicit Hold(FakePatchServices& services) : services_(services) {}
         ~Hold() override {
-            --services_.locksHeld;
+            if (--services_.locksHeld == 0)
+                services_.recordOfACommandUnderWay = false;
             services_.Log("Unlock");
         }
+        bool& RecordIsOfACommandUnderWay() override { return services_.recordOfACommandUnderWay; }
 
       private:
         FakePatchServices& services_;

@@ -48,9 +48,9 @@ TEST(PatchCommand, UnpatchedFileIsPatchedSavedCompiledAndShown) {
               (std::vector<std::string>{"Stand-in f\xFCr dcc32 \xFC\xFC", "second \x81"}));
     EXPECT_EQ(f.services.calls,
               (std::vector<std::string>{lockCall, "ReadOwedRebuild",
-                                        "LoadLines(" + paths.SourceFile + ")", "CheckCaptureFile",
+                                        "ReadFileBytes(" + paths.SourceFile + ")", "CheckCaptureFile",
                                         "RecordOwedRebuild(patched)",
-                                        "SaveLines(" + paths.SourceFile + ")", compileCall,
+                                        "SaveLines(" + paths.SourceFile + ")", compileCall, "FlushUnit",
                                         "ClearOwedRebuild", "Unlock"}));
     EXPECT_EQ(f.ui.calls, (std::vector<std::string>{"SetStatus()", "ClearOutput", "PumpMessages",
                                                     "SetStatus(WinHelpViewer.pas patched...)",
@@ -65,7 +65,7 @@ TEST(PatchCommand, PatchedFileAsksAndActsOnTheAnswer) {
         size_t serviceCalls, outputLines;
     } cases[] = {
         // Held for the read, let go for the prompt, taken again for the read, save and rebuild.
-        {"yes", true, "patch removed from WinHelpViewer.pas...", removed, 13, 2},
+        {"yes", true, "patch removed from WinHelpViewer.pas...", removed, 14, 2},
         {"no", false, "patch not removed", patched, 4, 0},
     };
     for (const auto& c : cases) {
@@ -90,7 +90,7 @@ TEST(PatchCommand, UnrecognisedFileIsLeftAlone) {
         EXPECT_EQ(f.services.files[paths.SourceFile], source);
         EXPECT_EQ(f.services.calls,
                   (std::vector<std::string>{lockCall, "ReadOwedRebuild",
-                                            "LoadLines(" + paths.SourceFile + ")", "Unlock"}));
+                                            "ReadFileBytes(" + paths.SourceFile + ")", "Unlock"}));
         EXPECT_TRUE(f.ui.output.empty());
     }
 }
@@ -101,12 +101,13 @@ TEST(PatchCommand, FailedSaveReportsPatchedButRunsNothing) {
     EXPECT_THROW(f.Click(), EFCreateError);
     EXPECT_EQ(f.ui.status, "WinHelpViewer.pas patched...");
     EXPECT_EQ(f.services.files[paths.SourceFile], unpatched);
-    // The source is as it was, so the record written for the save goes again.
+    // Read again, the source is as it was, so the record written for the save goes again.
     EXPECT_EQ(f.services.calls,
               (std::vector<std::string>{
-                  lockCall, "ReadOwedRebuild", "LoadLines(" + paths.SourceFile + ")",
+                  lockCall, "ReadOwedRebuild", "ReadFileBytes(" + paths.SourceFile + ")",
                   "CheckCaptureFile", "RecordOwedRebuild(patched)",
-                  "SaveLines(" + paths.SourceFile + ")", "ClearOwedRebuild", "Unlock"}));
+                  "SaveLines(" + paths.SourceFile + ")", "ReadFileBytes(" + paths.SourceFile + ")",
+                  "ClearOwedRebuild", "Unlock"}));
     EXPECT_FALSE(f.services.owed);
     EXPECT_TRUE(f.ui.output.empty());
 }
@@ -120,7 +121,7 @@ TEST(PatchCommand, CaptureFileThatCannotBeMadeStopsBeforeTheSave) {
     EXPECT_EQ(f.ui.status, "WinHelpViewer.pas patched...");
     EXPECT_EQ(f.services.files[paths.SourceFile], unpatched);
     EXPECT_EQ(f.services.calls, (std::vector<std::string>{lockCall, "ReadOwedRebuild",
-                                                          "LoadLines(" + paths.SourceFile + ")",
+                                                          "ReadFileBytes(" + paths.SourceFile + ")",
                                                           "CheckCaptureFile", "Unlock"}));
     EXPECT_TRUE(f.ui.shown.empty());
 }
@@ -133,7 +134,7 @@ TEST(PatchCommand, MissingSourceEndsBeforeAnyStatus) {
     EXPECT_TRUE(f.ui.output.empty());
     EXPECT_EQ(f.services.calls,
               (std::vector<std::string>{lockCall, "ReadOwedRebuild",
-                                        "LoadLines(" + paths.SourceFile + ")", "Unlock"}));
+                                        "ReadFileBytes(" + paths.SourceFile + ")", "Unlock"}));
 }
 
 TEST(PatchCommand, CompilerThatCannotStartOrPrintsNothingLeavesThePaneEmpty) {
@@ -190,7 +191,7 @@ TEST(PatchCommand, ClickPendingAtFirstPumpRunsInsideAndTheFirstReadsItsResult) {
 // left it, so the pane ends with the first command's output under the second command's status.
 TEST(PatchCommand, ClickPendingAtSecondPumpRunsInsideAndTheFirstThenCompiles) {
     const std::string ask = "ConfirmYesNo(File is always patched!\rRemove Patch?)";
-    const std::string load = "LoadLines(" + paths.SourceFile + ")";
+    const std::string load = "ReadFileBytes(" + paths.SourceFile + ")";
     const std::string save = "SaveLines(" + paths.SourceFile + ")";
     struct {
         const char* name;
@@ -216,10 +217,10 @@ TEST(PatchCommand, ClickPendingAtSecondPumpRunsInsideAndTheFirstThenCompiles) {
           "SetStatus()", "ClearOutput", "PumpMessages", lockCall, "ReadOwedRebuild", load, "Unlock",
           ask, lockCall, "ReadOwedRebuild", load,
           "SetStatus(patch removed from WinHelpViewer.pas...)", "CheckCaptureFile",
-          "RecordOwedRebuild(not patched)", save, "PumpMessages", compileCall, "ClearOwedRebuild",
-          "Unlock", "ShowOutput(1)",
+          "RecordOwedRebuild(not patched)", save, "PumpMessages", compileCall, "FlushUnit",
+          "ClearOwedRebuild", "Unlock", "ShowOutput(1)",
           // The first command goes on after its save.
-          compileCall, "ClearOwedRebuild", "Unlock", "ShowOutput(1)"}},
+          compileCall, "FlushUnit", "ClearOwedRebuild", "Unlock", "ShowOutput(1)"}},
         {"second command is declined",
          false,
          patched,
@@ -233,7 +234,7 @@ TEST(PatchCommand, ClickPendingAtSecondPumpRunsInsideAndTheFirstThenCompiles) {
           "SetStatus()", "ClearOutput", "PumpMessages", lockCall, "ReadOwedRebuild", load, "Unlock",
           ask, "SetStatus(patch not removed)", "ShowOutput(0)",
           // The first command goes on after its save.
-          compileCall, "ClearOwedRebuild", "Unlock", "ShowOutput(1)"}},
+          compileCall, "FlushUnit", "ClearOwedRebuild", "Unlock", "ShowOutput(1)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,8 +256,8 @@ TEST(PatchCommand, ClickPendingAtSecondPumpRunsInsideAndTheFirstThenCompiles) {
     }
 }
 
-// The compiler ran, but its output cannot be read back: the runner's error leaves the command
-// after the save, and nothing reaches the pane.
+// The compiler ran and ended with 0, but its output cannot be read back: the change stands and
+// its rebuild is paid (the record goes), the pane is emptied, and the error is shown after it.
 TEST(PatchCommand, CaptureThatCannotBeReadBackLeavesTheSavedChangeAndAnEmptyPane) {
     const std::string text = "Datei C:\\Work\\Test.tmp kann nicht ge\xF6"
                              "ffnet werden. Der Prozess kann nicht auf die Datei zugreifen";
@@ -274,15 +275,15 @@ TEST(PatchCommand, CaptureThatCannotBeReadBackLeavesTheSavedChangeAndAnEmptyPane
     EXPECT_EQ(f.services.files[paths.SourceFile], patched);
     EXPECT_EQ(f.ui.status, "WinHelpViewer.pas patched...");
     EXPECT_TRUE(f.ui.output.empty());
-    EXPECT_TRUE(f.ui.shown.empty()) << "ShowOutput was called";
-    // The source is saved and its unit not rebuilt: the record stays, owed.
     EXPECT_EQ(f.ui.calls,
               (std::vector<std::string>{
                   "SetStatus()", "ClearOutput", "PumpMessages", lockCall, "ReadOwedRebuild",
-                  "LoadLines(" + paths.SourceFile + ")", "SetStatus(WinHelpViewer.pas patched...)",
-                  "CheckCaptureFile", "RecordOwedRebuild(patched)",
-                  "SaveLines(" + paths.SourceFile + ")", "PumpMessages", compileCall, "Unlock"}));
-    EXPECT_EQ(f.services.owed, PatchState::Patched);
+                  "ReadFileBytes(" + paths.SourceFile + ")",
+                  "SetStatus(WinHelpViewer.pas patched...)", "CheckCaptureFile",
+                  "RecordOwedRebuild(patched)", "SaveLines(" + paths.SourceFile + ")",
+                  "PumpMessages", compileCall, "FlushUnit", "ClearOwedRebuild", "Unlock",
+                  "ShowOutput(0)"}));
+    EXPECT_FALSE(f.services.owed);
 }
 
 // Apply and remove as an unattended run asks for them: each acts only in its own direction, never
@@ -340,7 +341,8 @@ TEST(PatchCommand, UnattendedRunActsInItsOwnDirectionOnlyAndNeverAsks) {
 }
 
 // After a save, a failed rebuild takes the source back to the bytes it had, line breaks and all;
-// what could not be done is in the outcome, never thrown.
+// what could not be done is in the outcome, never thrown. Once the compiler has ended with 0 the
+// change stands, even when its output cannot be read back.
 TEST(PatchCommand, UnattendedRunPutsTheSourceBackWhenTheRebuildFails) {
     const auto readBackFails = [] {
         throw EFOpenError("C:\\Temp\\quillmend.tmp", "Zugriff verweigert");
@@ -350,11 +352,12 @@ TEST(PatchCommand, UnattendedRunPutsTheSourceBackWhenTheRebuildFails) {
         bool started;
         unsigned long exitCode;
         bool readBackFails, putBackFails;
-        bool errorExpected;
+        bool putBackExpected;
     } cases[] = {
-        {"the compiler ends with 2", true, 2, false, false, false},
-        {"the compiler cannot start", false, 0, false, false, false},
-        {"its output cannot be read back", true, 0, true, false, true},
+        {"the compiler ends with 2", true, 2, false, false, true},
+        {"the compiler cannot start", false, 0, false, false, true},
+        {"it ends with 2 and its output cannot be read back", true, 2, true, false, true},
+        {"it ends with 0 and its output cannot be read back", true, 0, true, false, false},
         {"the compiler fails and so does the put-back", true, 2, false, true, false},
     };
     for (const auto& c : cases) {
@@ -371,22 +374,28 @@ TEST(PatchCommand, UnattendedRunPutsTheSourceBackWhenTheRebuildFails) {
             PatchOutcome outcome;
             ASSERT_NO_THROW(outcome = RunPatchCommand(f.ui, f.services, paths, intent)) << context;
             EXPECT_TRUE(outcome.saved) << context;
-            EXPECT_EQ(outcome.compiler.started, c.started && !c.readBackFails) << context;
+            EXPECT_EQ(outcome.compiler.started, c.started) << context;
             EXPECT_EQ(outcome.compiler.exitCode, c.exitCode) << context;
-            EXPECT_EQ(outcome.error.has_value(), c.errorExpected) << context;
-            EXPECT_EQ(outcome.putBack, !c.putBackFails) << context;
+            EXPECT_FALSE(outcome.error) << context;
+            EXPECT_EQ(outcome.putBack, c.putBackExpected) << context;
             EXPECT_EQ(outcome.putBackError.has_value(), c.putBackFails) << context;
             if (c.putBackFails) {
                 EXPECT_EQ(outcome.putBackError->message,
                           "Datei \"" + paths.SourceFile +
                               "\" kann nicht erstellt werden. held open")
                     << context;
-            } else {
+            } else if (c.putBackExpected) {
                 EXPECT_TRUE(SameBytes(f.services.files[paths.SourceFile], before)) << context;
+            } else {
+                EXPECT_EQ(f.services.files[paths.SourceFile],
+                          intent == PatchIntent::Apply ? patched : removed)
+                    << context;
             }
-            if (c.errorExpected) {
-                EXPECT_EQ(outcome.error->message, "Datei C:\\Temp\\quillmend.tmp kann nicht ge\xF6"
-                                                  "ffnet werden. Zugriff verweigert")
+            if (c.readBackFails) {
+                ASSERT_EQ(outcome.warnings.size(), 1u) << context;
+                EXPECT_EQ(outcome.warnings[0].message,
+                          "Datei C:\\Temp\\quillmend.tmp kann nicht ge\xF6"
+                          "ffnet werden. Zugriff verweigert")
                     << context;
             }
         }
@@ -397,7 +406,7 @@ TEST(PatchCommand, UnattendedRunPutsTheSourceBackWhenTheRebuildFails) {
 // Yes the source is read again under a new hold.
 TEST(PatchCommand, LockIsHeldFromTheReadToTheCompilersEndButNeverWhileThePromptWaits) {
     const std::string lock = "Lock(" + paths.SourceFile + ")";
-    const std::string load = "LoadLines(" + paths.SourceFile + ")";
+    const std::string load = "ReadFileBytes(" + paths.SourceFile + ")";
     const std::string ask = "ConfirmYesNo(File is always patched!\rRemove Patch?)";
     struct {
         const char* name;
@@ -409,7 +418,7 @@ TEST(PatchCommand, LockIsHeldFromTheReadToTheCompilersEndButNeverWhileThePromptW
          {"SetStatus()", "ClearOutput", "PumpMessages", lock, "ReadOwedRebuild", load,
           "SetStatus(WinHelpViewer.pas patched...)", "CheckCaptureFile",
           "RecordOwedRebuild(patched)", "SaveLines(" + paths.SourceFile + ")", "PumpMessages",
-          compileCall, "ClearOwedRebuild", "Unlock", "ShowOutput(2)"}},
+          compileCall, "FlushUnit", "ClearOwedRebuild", "Unlock", "ShowOutput(2)"}},
         {"removal after Yes",
          patched,
          {"SetStatus()",
@@ -429,6 +438,7 @@ TEST(PatchCommand, LockIsHeldFromTheReadToTheCompilersEndButNeverWhileThePromptW
           "SaveLines(" + paths.SourceFile + ")",
           "PumpMessages",
           compileCall,
+          "FlushUnit",
           "ClearOwedRebuild",
           "Unlock",
           "ShowOutput(2)"}},
@@ -525,17 +535,18 @@ TEST(PatchCommand, InstallationHeldByAnotherProgramIsNeitherReadNorChanged) {
 TEST(PatchCommand, OwedRebuildIsPaidByTheNextRunThatCanPayIt) {
     const std::string unknown = "unit Other;\r\nend.\r\n";
     const std::string rebuild = "owed rebuild of WinHelpViewer.pas...";
-    const auto P = PatchState::Patched;
-    const auto N = PatchState::NotPatched;
+    const OwedRebuild P{PatchState::Patched, OwedBecause::CutOff};
+    const OwedRebuild N{PatchState::NotPatched, OwedBecause::CutOff};
+    const OwedRebuild FailedP{PatchState::Patched, OwedBecause::CompilerFailed};
     struct {
         const char* name;
         PatchIntent intent;
         std::string source;
-        std::optional<PatchState> owed;
+        std::optional<OwedRebuild> owed;
         unsigned long exitCode;
         std::string status, after;
         bool rebuildOnly, compiled;
-        std::optional<PatchState> owedAfter;
+        std::optional<OwedRebuild> owedAfter;
     } cases[] = {
         {"apply, patched, owed for patched", PatchIntent::Apply, patched, P, 0, rebuild, patched,
          true, true, std::nullopt},
@@ -547,8 +558,9 @@ TEST(PatchCommand, OwedRebuildIsPaidByTheNextRunThatCanPayIt) {
          unpatched, true, true, std::nullopt},
         {"apply, unconfirmed, owed", PatchIntent::Apply, unknown, P, 0, "Version not confirmed!",
          unknown, false, false, P},
+        // A failed compiler may have touched the unit: still owed, and said so.
         {"apply, rebuild fails", PatchIntent::Apply, patched, P, 2, rebuild, patched, true, true,
-         P},
+         FailedP},
         {"click, patched, owed for patched", PatchIntent::Toggle, patched, P, 0, rebuild, patched,
          true, true, std::nullopt},
         {"click, not patched, owed for not patched", PatchIntent::Toggle, unpatched, N, 0, rebuild,
@@ -559,7 +571,10 @@ TEST(PatchCommand, OwedRebuildIsPaidByTheNextRunThatCanPayIt) {
         {"click, patched, owed for not patched", PatchIntent::Toggle, patched, N, 0,
          "patch not removed", patched, false, false, N},
         {"click, rebuild fails", PatchIntent::Toggle, patched, P, 2, rebuild, patched, true, true,
-         P},
+         FailedP},
+        // After a failed compiler a click acts as written: here it asks, and is declined.
+        {"click, patched, a failed compiler's record", PatchIntent::Toggle, patched, FailedP, 0,
+         "patch not removed", patched, false, false, FailedP},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -581,24 +596,26 @@ TEST(PatchCommand, OwedRebuildIsPaidByTheNextRunThatCanPayIt) {
 }
 
 // The record is on the disk before the save begins, and goes only after the compiler has ended
-// with 0: whatever cuts a run off in between, the next run finds the rebuild owed. An unattended
-// run that puts the source back puts the record back as it found it.
+// with 0 and the unit is flushed: whatever cuts a run off in between, the next run finds the
+// rebuild owed. A compiler that failed may have touched the unit, so an unattended run that puts
+// the source back leaves the rebuild owed for the state put back.
 TEST(PatchCommand, OwedRecordSpansTheSaveAndTheCompilerRun) {
-    const auto P = PatchState::Patched;
-    const auto N = PatchState::NotPatched;
+    const OwedRebuild FailedP{PatchState::Patched, OwedBecause::CompilerFailed};
+    const OwedRebuild FailedN{PatchState::NotPatched, OwedBecause::CompilerFailed};
     struct {
         const char* name;
         PatchIntent intent;
-        std::optional<PatchState> before;
+        std::optional<OwedRebuild> before;
         unsigned long exitCode;
-        std::optional<PatchState> after;
+        std::optional<OwedRebuild> after;
     } cases[] = {
         {"click, compiler ends with 0", PatchIntent::Toggle, std::nullopt, 0, std::nullopt},
         // The window keeps its change and leaves the rebuild owed.
-        {"click, compiler ends with 2", PatchIntent::Toggle, std::nullopt, 2, P},
+        {"click, compiler ends with 2", PatchIntent::Toggle, std::nullopt, 2, FailedP},
         {"apply, compiler ends with 2, none owed before", PatchIntent::Apply, std::nullopt, 2,
-         std::nullopt},
-        {"apply, compiler ends with 2, owed before", PatchIntent::Apply, N, 2, N},
+         FailedN},
+        {"apply, compiler ends with 2, owed before", PatchIntent::Apply,
+         OwedRebuild{PatchState::NotPatched, OwedBecause::CutOff}, 2, FailedN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -611,6 +628,8 @@ TEST(PatchCommand, OwedRecordSpansTheSaveAndTheCompilerRun) {
             return std::find(f.ui.calls.begin(), f.ui.calls.end(), call) - f.ui.calls.begin();
         };
         EXPECT_LT(at("RecordOwedRebuild(patched)"), at("SaveLines(" + paths.SourceFile + ")"));
+        if (c.exitCode == 0)
+            EXPECT_LT(at("FlushUnit"), at("ClearOwedRebuild"));
         EXPECT_EQ(f.services.owed, c.after);
         EXPECT_EQ(f.services.files[paths.SourceFile],
                   c.intent == PatchIntent::Apply ? unpatched : patched);
