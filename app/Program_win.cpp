@@ -30,7 +30,7 @@ int RunProgram(HINSTANCE instance, ElevationServices& elevation) {
         LineList note = VirtualStoreNote(VirtualStoreCopies(*installServices, paths));
         // A rebuild that a cut-off run left owed, read without the lock: it only informs.
         if (!paths.SourceFile.empty() && installServices->FileIsPresent(paths.SourceFile)) {
-            if (const std::optional<PatchState> owed =
+            if (const std::optional<OwedRebuild> owed =
                     patchServices->ReadOwedRebuild(paths.SourceFile)) {
                 PatchState state = PatchState::Unconfirmed;
                 ErrorOf([&] {

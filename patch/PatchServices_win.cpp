@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -18,8 +19,33 @@ namespace {
 constexpr const char* LockFileName = "Quillmend.lock";
 constexpr const char* OwedRebuildFileName = "Quillmend.owed";
 
-std::string RecordText(PatchState state) {
-    return std::string(StateWord(state)) + "\r\n";
+// The record's second line, after its state. A record without it (as earlier versions wrote every
+// record) was left by a run that nobody saw end.
+constexpr const char* CompilerFailedLine = "compiler failed";
+
+std::string RecordText(const OwedRebuild& owed) {
+    std::string text = std::string(StateWord(owed.state)) + "\r\n";
+    if (owed.because == OwedBecause::CompilerFailed)
+        text += std::string(CompilerFailedLine) + "\r\n";
+    return text;
+}
+
+// Only lines ended by CR LF count, as the record is written: bytes after the last one are no line,
+// and a state that is none of the known ones (or none at all) is Unconfirmed.
+OwedRebuild RecordFromText(const std::string& text) {
+    OwedRebuild owed;
+    const std::size_t firstEnd = text.find("\r\n");
+    if (firstEnd == std::string::npos)
+        return owed;
+    for (PatchState state : {PatchState::Patched, PatchState::NotPatched})
+        if (text.compare(0, firstEnd, StateWord(state)) == 0)
+            owed.state = state;
+    const std::size_t secondStart = firstEnd + 2;
+    const std::size_t secondEnd = text.find("\r\n", secondStart);
+    if (secondEnd != std::string::npos &&
+        text.compare(secondStart, secondEnd - secondStart, CompilerFailedLine) == 0)
+        owed.because = OwedBecause::CompilerFailed;
+    return owed;
 }
 
 bool Missing(DWORD code) {
@@ -56,8 +82,11 @@ void WriteRecord(const std::string& path, const std::string& text) {
     }
 }
 
-// How an attempt to make the lock file failed.
-enum class LockFailure { Busy, Gone, NoRights };
+// How an attempt to make the lock file failed. FolderRefuses: the lock file cannot be made where
+// the source lies, which the save of the source would meet too; FileRefuses: a lock file is there
+// that this user may not take (left read-only, or owned by another user), which only its own name
+// tells whoever must clear it.
+enum class LockFailure { Busy, Gone, FolderRefuses, FileRefuses };
 
 // A file held with no sharing answers "sharing violation". One whose holder has just let it go is
 // deleted once the last handle to it closes, and until then every open of it answers "access
@@ -68,13 +97,13 @@ LockFailure WhyNotTaken(const std::string& lockPath, DWORD code) {
     if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION)
         return LockFailure::Busy;
     if (code != ERROR_ACCESS_DENIED)
-        return LockFailure::NoRights;
+        return LockFailure::FolderRefuses;
     HANDLE probe = CreateFileA(lockPath.c_str(), FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe != INVALID_HANDLE_VALUE) {
         CloseHandle(probe);
-        return LockFailure::NoRights;
+        return LockFailure::FileRefuses;
     }
     const DWORD probeCode = GetLastError();
     if (Missing(probeCode)) {
@@ -107,18 +136,24 @@ class Win32PatchServices : public PatchServices {
         ++holds_;
         return std::make_unique<Hold>(*this);
     }
-    std::optional<PatchState> ReadOwedRebuild(const std::string& sourceFile) override {
+    std::optional<OwedRebuild> ReadOwedRebuild(const std::string& sourceFile) override {
         const std::string path = FolderPart(sourceFile) + OwedRebuildFileName;
         if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES && Missing(GetLastError()))
             return std::nullopt;
-        const std::string text = ::ReadFileBytes(path);
-        for (PatchState state : {PatchState::Patched, PatchState::NotPatched})
-            if (text == RecordText(state))
-                return state;
-        return PatchState::Unconfirmed;
+        // Read without the lock (the window's start, another program's status): an open that
+        // denied writing or deleting would make a run's clearing of the record fail meanwhile.
+        try {
+            return RecordFromText(ReadFileBytesSharingAll(path));
+        } catch (const EFOpenError&) {
+            // Gone between the look and the read: a run has just paid the rebuild.
+            if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                Missing(GetLastError()))
+                return std::nullopt;
+            throw;
+        }
     }
-    void RecordOwedRebuild(const std::string& sourceFile, PatchState state) override {
-        WriteRecord(FolderPart(sourceFile) + OwedRebuildFileName, RecordText(state));
+    void RecordOwedRebuild(const std::string& sourceFile, const OwedRebuild& owed) override {
+        WriteRecord(FolderPart(sourceFile) + OwedRebuildFileName, RecordText(owed));
     }
     void ClearOwedRebuild(const std::string& sourceFile) override {
         const std::string path = FolderPart(sourceFile) + OwedRebuildFileName;
@@ -127,6 +162,23 @@ class Win32PatchServices : public PatchServices {
             if (!Missing(code))
                 ThrowCreateError(path, code);
         }
+    }
+    void FlushUnit(const std::string& unitFile) override {
+        // Write access, which FlushFileBuffers asks of its handle; every sharing, so that the IDE
+        // reading the unit meanwhile does not make the flush fail.
+        HANDLE unit = CreateFileA(unitFile.c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (unit == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            if (Missing(code))
+                return;
+            ThrowCreateError(unitFile, code);
+        }
+        const bool flushed = FlushFileBuffers(unit) != 0;
+        const bool closed = CloseHandle(unit) != 0;
+        if (!flushed || !closed)
+            throw EWriteError();
     }
 
     void LoadLines(LineList& list, const std::string& path) override { ::LoadLines(list, path); }
@@ -153,7 +205,7 @@ class Win32PatchServices : public PatchServices {
             errorCapture_.options, &errors);
         if (errors.LineCount() > 0 && errorCapture_.showErrorOutput)
             errorCapture_.showErrorOutput(errors);
-        return CompilerRun{run.started, run.exitCode};
+        return CompilerRun{run.started, run.exitCode, run.readBackError};
     }
 
   private:
@@ -161,6 +213,9 @@ class Win32PatchServices : public PatchServices {
       public:
         explicit Hold(Win32PatchServices& services) : services_(services) {}
         ~Hold() override { services_.LetGo(); }
+        bool& RecordIsOfACommandUnderWay() override {
+            return services_.recordIsOfACommandUnderWay_;
+        }
 
       private:
         Win32PatchServices& services_;
@@ -168,20 +223,31 @@ class Win32PatchServices : public PatchServices {
 
     // The lock file, opened with no sharing and deleted when its last handle closes: a holder
     // that is killed or loses its machine leaves nothing that blocks the next run.
+    // Inheritable, and the runner hands its children every inheritable handle: the compiler that
+    // a run starts holds the lock too. A run killed while its compiler works then leaves the
+    // installation locked until that compiler has ended, so the next run never changes the source
+    // under a compiler that still reads it, nor has its own unit overwritten by that compiler.
     HANDLE TakeLockFile(const std::string& sourceFile) const {
         const std::string path = FolderPart(sourceFile) + LockFileName;
+        SECURITY_ATTRIBUTES inheritable = {};
+        inheritable.nLength = sizeof(SECURITY_ATTRIBUTES);
+        inheritable.lpSecurityDescriptor = nullptr;
+        inheritable.bInheritHandle = TRUE;
         const DWORD start = GetTickCount();
         int goneAgain = 0;
         for (;;) {
-            HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
-                                      nullptr, OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            HANDLE file =
+                CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, &inheritable,
+                            OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
             if (file != INVALID_HANDLE_VALUE)
                 return file;
             const DWORD code = GetLastError();
             const LockFailure failure = WhyNotTaken(path, code);
+            if (failure == LockFailure::FileRefuses)
+                ThrowCreateError(path, code);
             // Gone between the two looks: its holder has just let it go, so try again at once; a
             // file that never appears was never there, and the folder refuses this user.
-            if (failure == LockFailure::NoRights ||
+            if (failure == LockFailure::FolderRefuses ||
                 (failure == LockFailure::Gone && ++goneAgain > 3))
                 ThrowCreateError(sourceFile, code);
             if (failure == LockFailure::Gone)
@@ -197,6 +263,7 @@ class Win32PatchServices : public PatchServices {
     void LetGo() {
         if (--holds_ > 0)
             return;
+        recordIsOfACommandUnderWay_ = false;
         CloseHandle(lockFile_);
         lockFile_ = INVALID_HANDLE_VALUE;
         std::vector<std::pair<std::string, std::string>> boxes;
@@ -217,6 +284,7 @@ class Win32PatchServices : public PatchServices {
     unsigned long lockWaitMs_;
     HANDLE lockFile_ = INVALID_HANDLE_VALUE;
     int holds_ = 0;
+    bool recordIsOfACommandUnderWay_ = false;
     std::vector<std::pair<std::string, std::string>> startFailures_;
 };
 

@@ -3,6 +3,7 @@
 // current folder, and collects that output as lines (Win32).
 
 #include "text/LineList.h"
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -12,7 +13,8 @@ using StartFailureDisplay =
     std::function<void(const std::string& text, const std::string& caption)>;
 
 // True when the child started and ended with exit code 0. A failed start is handed to
-// showStartFailure and leaves the output untouched.
+// showStartFailure and leaves the output untouched. An output that cannot be read back raises its
+// error, once the capture file is removed.
 bool RunCaptured(const std::string& workingFolder, const std::string& programPath,
                  const std::string& parameters, LineList& output,
                  const StartFailureDisplay& showStartFailure);
@@ -22,10 +24,13 @@ bool RunCaptured(const std::string& workingFolder, const std::string& programPat
 // there stays as it was, one that was not is not left behind.
 void CheckCaptureFileCreatable(const std::string& capturePath);
 
-// How a run went: whether the child started, and the code it ended with.
+// How a run went: whether the child started, the code it ended with, and the error that met the
+// read-back of its capture files. The child has ended either way, so its code is known: a caller
+// that must tell a failed compiler from a lost output needs both.
 struct CapturedRun {
     bool started = false;
     unsigned long exitCode = 0;
+    std::exception_ptr readBackError;
 };
 
 // What a console run asks of the capture beyond the window's.
@@ -40,7 +45,10 @@ struct CaptureOptions {
 
 // The same with the capture file at a path of the caller's choosing instead of "Test.tmp" in the
 // current folder (a console program started by a deployment agent may sit in a folder it must not
-// write to), telling the child's exit code.
+// write to), telling the child's exit code. A capture file that cannot be read back leaves its list
+// untouched and is returned as readBackError (the first one met), never raised; the other is read
+// back all the same. Each capture file is removed whichever way the run goes, unless a process
+// that the child left still holds it.
 CapturedRun RunCapturedThrough(const std::string& capturePath, const std::string& workingFolder,
                                const std::string& programPath, const std::string& parameters,
                                LineList& output, const StartFailureDisplay& showStartFailure,

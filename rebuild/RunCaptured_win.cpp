@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <optional>
 
 #if defined(_M_IX86) || defined(__i386__)
@@ -99,6 +100,8 @@ bool RunCaptured(const std::string& workingFolder, const std::string& programPat
                  const StartFailureDisplay& showStartFailure) {
     const CapturedRun run = RunCapturedThrough(CaptureFileName, workingFolder, programPath,
                                                parameters, output, showStartFailure);
+    if (run.readBackError)
+        std::rethrow_exception(run.readBackError);
     return run.started && run.exitCode == 0;
 }
 
@@ -122,12 +125,19 @@ HANDLE CreateCapture(const std::string& path, bool createNew) {
     return created;
 }
 
-void ReadBack(const std::string& path, LineList& output) {
-    WaitUntilNoOneWritesTo(path.c_str());
-    LineList captured;
-    LoadLines(captured, path);
-    output.AppendLines(captured);
-    DropLeadingBlankLines(output);
+// The error is handed back rather than raised: the child has ended, and its exit code must reach
+// the caller whatever became of its output.
+std::exception_ptr ReadBack(const std::string& path, LineList& output) {
+    try {
+        WaitUntilNoOneWritesTo(path.c_str());
+        LineList captured;
+        LoadLines(captured, path);
+        output.AppendLines(captured);
+        DropLeadingBlankLines(output);
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -181,9 +191,14 @@ CapturedRun RunCapturedThrough(const std::string& capturePath, const std::string
     if (errorFile)
         errorFile->Close();
 
-    ReadBack(capturePath, output);
+    run.readBackError = ReadBack(capturePath, output);
     captureFile.Remove();
-    if (errorFile && errorOutput != nullptr)
-        ReadBack(options.errorPath, *errorOutput);
+    // Read even when the output was lost: what the child said on its standard error may be all
+    // that tells why it failed.
+    if (errorFile && errorOutput != nullptr) {
+        std::exception_ptr errorReadBack = ReadBack(options.errorPath, *errorOutput);
+        if (!run.readBackError)
+            run.readBackError = errorReadBack;
+    }
     return run;
 }

@@ -19,6 +19,10 @@ void SaveLines(const LineList& list, const std::string& path);
 std::string ReadFileBytes(const std::string& path);
 void ReplaceFileBytes(const std::string& path, const std::string& bytes);
 
+// The same bytes with the same error, for a small file that others may write or delete at any
+// moment: its open lets them, so that the read never makes their write or delete fail.
+std::string ReadFileBytesSharingAll(const std::string& path);
+
 // The save's own file beside the target: the target's path with its last character made '~' (or
 // '$' where it is '~' already), so "WinHelpViewer.pa~". Never longer than the target's path, so
 // a target whose path just fits the system's limit can still be saved.

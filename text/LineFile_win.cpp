@@ -149,8 +149,8 @@ void CarryAttributes(const std::string& from, const std::string& to) {
 namespace {
 
 // The file's whole content, read until the system reports the end rather than trusting the size.
-std::string ReadWhole(const std::string& path) {
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+std::string ReadWhole(const std::string& path, DWORD share = FILE_SHARE_READ) {
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
@@ -226,6 +226,10 @@ void SaveLines(const LineList& list, const std::string& path) {
 
 std::string ReadFileBytes(const std::string& path) {
     return ReadWhole(path);
+}
+
+std::string ReadFileBytesSharingAll(const std::string& path) {
+    return ReadWhole(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 
 void ReplaceFileBytes(const std::string& path, const std::string& bytes) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -330,6 +331,71 @@ TEST_F(RunCapturedTest, ReadBackFailureIsPassedOnAfterCleanUp) {
     LineList next;
     EXPECT_TRUE(RunChild("--line again", next));
     EXPECT_EQ(Lines{"again"}, next.Lines());
+}
+
+// Through the caller's own capture files the child's end is known whatever became of its output: a
+// capture that cannot be read back comes back as the error, with the exit code, and leaves its
+// list as it was; the other capture is read all the same. A capture file that nothing holds any
+// more is removed.
+TEST_F(RunCapturedTest, ReadBackFailureComesBackWithTheExitCode) {
+    const std::string errorFile = folder_ / "Test.err";
+    struct {
+        const char* name;
+        const char* linger;  // leaves a copy of the child that holds capture files open
+        const char* refused; // in the current folder
+        Lines output;
+        Lines errors;
+        Lines left; // in the current folder until the copy lets go
+    } cases[] = {
+        {"stdout held", "--linger-stdout", "Test.tmp", {"before"}, {"old", "e"}, {"Test.tmp"}},
+        {"stderr held", "--linger-stderr", "Test.err", {"before", "x"}, {"old"}, {"Test.err"}},
+        // The output's error is the first met.
+        {"both held", "--linger", "Test.tmp", {"before"}, {"old"}, {"Test.err", "Test.tmp"}},
+    };
+    int released = 0;
+    for (const auto& c : cases) {
+        const std::string release = elsewhere_ / ("release" + std::to_string(++released));
+        LineList output(Lines{"before"});
+        LineList errors(Lines{"old"});
+        CaptureOptions options;
+        options.errorPath = errorFile;
+        CapturedRun run;
+        try {
+            run = RunCapturedThrough(CaptureFile(), folder_.Path(), child_,
+                                     std::string("--line x --stderr e ") + c.linger + " " +
+                                         Quoted(release) + " --exit 3",
+                                     output, showBox_, options, &errors);
+        } catch (const QuillmendError& error) {
+            ADD_FAILURE() << c.name << ": raised " << error.Message();
+        }
+        EXPECT_TRUE(run.started) << c.name;
+        EXPECT_EQ(3u, run.exitCode) << c.name;
+        try {
+            if (run.readBackError)
+                std::rethrow_exception(run.readBackError);
+            ADD_FAILURE() << c.name << ": no read-back error";
+        } catch (const EFOpenError& error) {
+            EXPECT_EQ("Datei " + (folder_ / c.refused) +
+                          " kann nicht ge\xF6"
+                          "ffnet werden. " +
+                          SystemTextOf(ERROR_SHARING_VIOLATION),
+                      error.Message())
+                << c.name;
+        }
+        EXPECT_EQ(c.output, output.Lines()) << c.name;
+        EXPECT_EQ(c.errors, errors.Lines()) << c.name;
+        EXPECT_EQ(c.left, folder_.Entries()) << c.name;
+
+        ASSERT_TRUE(WriteBytes(release, ""));
+        for (const std::string& file : {CaptureFile(), errorFile}) {
+            for (int waited = 0; Exists(file) && waited < 300000; waited += 50) {
+                DeleteFileA(file.c_str());
+                Sleep(50);
+            }
+            EXPECT_FALSE(Exists(file)) << c.name;
+        }
+    }
+    EXPECT_EQ(Lines{}, boxes_);
 }
 
 } // namespace

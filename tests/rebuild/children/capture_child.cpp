@@ -15,6 +15,9 @@
 //   --touch <path>    creates an empty file there (proof that it ran)
 //   --linger <path>   starts a copy of itself that inherits its handles and holds them until a file
 //                     exists at that path (or 5 min have passed)
+//   --linger-stdout <path>, --linger-stderr <path>
+//                     the same, but the copy holds only the standard output, or only the standard
+//                     error
 //   --wait-for <path> waits until a file exists at that path (or 5 min have passed)
 //   --exit <code>     the exit code (0 when not given)
 // An unknown argument is reported on standard output and ends it with exit code 99.
@@ -81,12 +84,32 @@ std::string HandleState(DWORD which) {
     return "type" + std::to_string(GetFileType(handle));
 }
 
-void StartLingeringCopy(const std::string& releaseMark) {
+enum class Held { Both, OutputOnly, ErrorOnly };
+
+// Holding one of the two, the copy inherits no handle to the other, and it keeps out of the
+// console: under Wine, while any process is attached to the child's console, the runner's capture
+// files stay held as well.
+void StartLingeringCopy(const std::string& releaseMark, Held held) {
     std::string commandLine = "\"" + OwnPath() + "\" --wait-for \"" + releaseMark + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    DWORD flags = 0;
+    if (held != Held::Both) {
+        flags = DETACHED_PROCESS;
+        const DWORD kept = held == Held::OutputOnly ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+        const DWORD dropped = held == Held::OutputOnly ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+        HANDLE other = GetStdHandle(dropped);
+        if (other != nullptr && other != INVALID_HANDLE_VALUE &&
+            !SetHandleInformation(other, HANDLE_FLAG_INHERIT, 0))
+            EmitLine("capture_child: could not keep a handle from the copy");
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        if (held == Held::OutputOnly)
+            startup.hStdOutput = GetStdHandle(kept);
+        else
+            startup.hStdError = GetStdHandle(kept);
+    }
     PROCESS_INFORMATION child = {};
-    if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+    if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                        &startup, &child)) {
         CloseHandle(child.hThread);
         CloseHandle(child.hProcess);
@@ -127,7 +150,11 @@ int main(int argc, char** argv) {
             if (file != INVALID_HANDLE_VALUE)
                 CloseHandle(file);
         } else if (hasValue && option == "--linger") {
-            StartLingeringCopy(argv[++i]);
+            StartLingeringCopy(argv[++i], Held::Both);
+        } else if (hasValue && option == "--linger-stdout") {
+            StartLingeringCopy(argv[++i], Held::OutputOnly);
+        } else if (hasValue && option == "--linger-stderr") {
+            StartLingeringCopy(argv[++i], Held::ErrorOnly);
         } else if (hasValue && option == "--wait-for") {
             WaitForFile(argv[++i]);
         } else if (option == "--console") {
