@@ -201,6 +201,13 @@ int Report(ConsoleOutput& console, const PatchOutcome& outcome, bool apply,
                                        "not be put back"}});
         return ExitFileError;
     }
+    if (outcome.saveUnknown) {
+        // Nothing can be said of the source but that it may have changed; the record stays.
+        Out(console, {{"changed: perhaps: "},
+                      {source, Ansi},
+                      {" could not be read after its save failed; a rebuild is owed"}});
+        return ExitFileError;
+    }
     if (outcome.rebuildOnly) {
         if (outcome.error) {
             Out(console, {{"unchanged: "}, {source, Ansi}, {" as it was, its rebuild still owed"}});

@@ -131,6 +131,7 @@ class Run {
             }
         } else if (rereadError) {
             outcome_.warnings.push_back(*rereadError);
+            outcome_.saveUnknown = true;
         }
         std::rethrow_exception(saveError);
     }

@@ -33,6 +33,8 @@ struct PatchOutcome {
     // The source was already as asked, and the compiler ran on it only to pay an owed rebuild.
     bool rebuildOnly = false;
     bool saved = false;
+    // The save answered with an error and the source could not be read again: it may hold either.
+    bool saveUnknown = false;
     CompilerRun compiler; // started is false when no compiler was run or it could not start
     // The compiler's output as captured, before any mapping for the window's display.
     LineList compilerLines;

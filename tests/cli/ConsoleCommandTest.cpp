@@ -42,6 +42,8 @@ class FakePatch : public PatchServices {
     bool compilerSucceeds = true;
     bool readBackFails = false;
     bool saveFails = false;
+    bool saveFailsAfterWriting = false;
+    bool rereadFails = false;
     bool putBackFails = false;
     int compilerRuns = 0;
     int reads = 0;
@@ -54,6 +56,8 @@ class FakePatch : public PatchServices {
     }
     std::string ReadFileBytes(const std::string& path) override {
         ++reads;
+        if (rereadFails && reads > 1)
+            throw EFOpenError(path, "Das System kann die Datei nicht finden");
         auto it = files.find(path);
         if (it == files.end())
             throw EFOpenError(path, "Das System kann die Datei nicht finden");
@@ -68,6 +72,8 @@ class FakePatch : public PatchServices {
         if (saveFails)
             throw EFCreateError(path, "Zugriff verweigert");
         files[path] = FormatLines(list);
+        if (saveFailsAfterWriting)
+            throw EFCreateError(path, "Der Netzwerkname ist nicht mehr verf\xFCgbar");
     }
     // Another run holds the installation.
     bool busy = false;
@@ -400,6 +406,41 @@ TEST(ConsoleCommand, OwedRebuildIsReportedByStatusAndPaidByApplyOrRemove) {
         EXPECT_EQ(console.out, c.out) << context;
         EXPECT_EQ(console.patch.compilerRuns, c.compilerRuns) << context;
         EXPECT_EQ(console.patch.owed.has_value(), c.owedAfter) << context;
+    }
+}
+
+// A save that answers with an error is judged by the source read again, and the last line says
+// only what is known.
+TEST(ConsoleCommand, SaveErrorIsToldByWhatTheSourceHoldsAfterIt) {
+    struct {
+        const char* name;
+        bool written, rereadFails;
+        int exitCode;
+        std::string lastLine, source;
+    } cases[] = {
+        {"replaced, then an error", true, false, 0, "changed: patch applied to " + Source,
+         Patched},
+        {"refused", false, false, 5, "unchanged: " + Source + " as it was", NotPatched},
+        {"replaced, and not to be read again", true, true, 5,
+         "changed: perhaps: " + Source +
+             " could not be read after its save failed; a rebuild is owed",
+         Patched},
+        {"refused, and not to be read again", false, true, 5,
+         "changed: perhaps: " + Source +
+             " could not be read after its save failed; a rebuild is owed",
+         NotPatched},
+    };
+    for (const auto& c : cases) {
+        FakeConsole console;
+        console.MakeInstallation(NotPatched);
+        console.patch.saveFails = !c.written;
+        console.patch.saveFailsAfterWriting = c.written;
+        console.patch.rereadFails = c.rereadFails;
+        EXPECT_EQ(console.Run({"apply"}), c.exitCode) << c.name;
+        EXPECT_EQ(LastLine(console.out), c.lastLine) << c.name;
+        EXPECT_EQ(console.files[Source], c.source) << c.name;
+        EXPECT_EQ(console.patch.owed.has_value(), c.rereadFails) << c.name;
+        EXPECT_NE(console.err.find("kann nicht erstellt werden"), std::string::npos) << c.name;
     }
 }
 

@@ -30,6 +30,11 @@ class FakePatchServices : public PatchServices {
     std::vector<Run> runs;
     std::vector<std::string> compilerOutput;
     bool saveFails = false;
+    // The save replaces the file, then answers with an error (a reply lost on a network share).
+    bool saveFailsAfterWriting = false;
+    // Every read of the file after the first fails.
+    bool rereadFails = false;
+    int bytesRead = 0;
     bool captureFileFails = false;
     bool started = true;
     unsigned long exitCode = 0;
@@ -89,9 +94,13 @@ class FakePatchServices : public PatchServices {
             throw EFCreateError(path, "read-only");
         files[path] = FormatLines(list);
         saves.push_back(files[path]);
+        if (saveFailsAfterWriting)
+            throw EFCreateError(path, "Der Netzwerkname ist nicht mehr verf\xFCgbar");
     }
     std::string ReadFileBytes(const std::string& path) override {
         Log("ReadFileBytes(" + path + ")");
+        if (rereadFails && ++bytesRead > 1)
+            throw EFOpenError(path, "unreadable");
         auto it = files.find(path);
         if (it == files.end())
             throw EFOpenError(path, "missing");

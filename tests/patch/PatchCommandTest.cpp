@@ -112,6 +112,61 @@ TEST(PatchCommand, FailedSaveReportsPatchedButRunsNothing) {
     EXPECT_TRUE(f.ui.output.empty());
 }
 
+// A save that answers with an error may still have replaced the source (a reply lost on the way
+// back from a network share). The source is read again: its new bytes mean the save was done and
+// the run goes on to its compiler; its old ones that it was not, and the record goes back to what
+// was found; a source that cannot be read again keeps the record, as nothing is known.
+TEST(PatchCommand, SaveErrorIsJudgedByTheSourceReadAgain) {
+    const OwedRebuild cutOff{PatchState::Patched, OwedBecause::CutOff};
+    struct {
+        const char* name;
+        bool written, rereadFails;
+        std::string fileAfter;
+        bool compiled, errorShown;
+        std::optional<OwedRebuild> recordAfter;
+    } cases[] = {
+        {"replaced, then an error", true, false, patched, true, false, std::nullopt},
+        {"refused", false, false, unpatched, false, true, std::nullopt},
+        {"refused, and the source cannot be read again", false, true, unpatched, false, true,
+         cutOff},
+        {"replaced, and the source cannot be read again", true, true, patched, false, true,
+         cutOff},
+    };
+    for (const auto& c : cases) {
+        for (PatchIntent intent : {PatchIntent::Toggle, PatchIntent::Apply}) {
+            const std::string context =
+                std::string(c.name) + (intent == PatchIntent::Toggle ? ", click" : ", apply");
+            Fixture f(unpatched);
+            f.services.saveFails = !c.written;
+            f.services.saveFailsAfterWriting = c.written;
+            f.services.rereadFails = c.rereadFails;
+            bool errorShown = false;
+            PatchOutcome outcome;
+            try {
+                outcome = RunPatchCommand(f.ui, f.services, paths, intent);
+            } catch (const EFCreateError&) {
+                errorShown = true;
+            }
+            if (intent == PatchIntent::Apply) {
+                errorShown = outcome.error.has_value();
+                EXPECT_EQ(outcome.saveUnknown, c.rereadFails) << context;
+            }
+            EXPECT_EQ(errorShown, c.errorShown) << context;
+            EXPECT_EQ(f.services.runs.size(), c.compiled ? 1u : 0u) << context;
+            EXPECT_EQ(f.services.owed, c.recordAfter) << context;
+            // An unattended run that could not compile puts the source back, where it can.
+            if (intent == PatchIntent::Toggle || c.compiled)
+                EXPECT_EQ(f.services.files[paths.SourceFile], c.fileAfter) << context;
+            if (c.compiled && intent == PatchIntent::Apply) {
+                ASSERT_EQ(outcome.warnings.size(), 1u) << context;
+                EXPECT_NE(outcome.warnings[0].message.find("nicht mehr verf\xFCgbar"),
+                          std::string::npos)
+                    << context;
+            }
+        }
+    }
+}
+
 // The capture file is tried before the save: a source saved but never compiled would disagree
 // with its unit.
 TEST(PatchCommand, CaptureFileThatCannotBeMadeStopsBeforeTheSave) {
