@@ -110,11 +110,11 @@ TEST(Interruptions, WindowClosedWhileTheCompilerRunsEndsTheProgramOnceTheRunIsDo
 }
 
 // Killed while the compiler runs: the compiler runs on and still holds the capture file, which
-// the killed program made (in its current folder) and can no longer remove, and the record of the
-// rebuild it owed stays beside the source. A new start in that folder names the owed rebuild; its
-// click rebuilds without asking and reports the held capture file before the compiler starts;
-// once the compiler has ended, the next click takes the capture file over, rebuilds, and removes
-// both.
+// the killed program made (in its current folder) and can no longer remove, and the installation's
+// lock, which it inherited; the record of the rebuild the program owed stays beside the source. A
+// new start in that folder names the owed rebuild; its click finds the installation busy and
+// changes nothing; once the compiler has ended (and with it the lock), the next click takes the
+// capture file over, rebuilds without asking, and removes both.
 TEST(Interruptions, ProgramKilledWhileTheCompilerRunsLeavesItsCaptureFileToTheNextClick) {
     RunningProgram r;
     ReleaseEvent release("CompilerWait");
@@ -143,11 +143,14 @@ TEST(Interruptions, ProgramKilledWhileTheCompilerRunsLeavesItsCaptureFileToTheNe
     EXPECT_EQ(WaitForSingleObject(compiler.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
         << "the compiler ended with the program";
 
-    // The program's record of the rebuild it owed is left beside the source.
+    // The program's record of the rebuild it owed is left beside the source, and the lock file
+    // with it: the compiler holds the lock the killed program took.
     EXPECT_EQ(ReadBytes(r.install.VclFolder() + "Quillmend.owed"), "patched\r\n");
+    EXPECT_EQ(EntriesOf(r.install.VclFolder()),
+              (std::vector<std::string>{"Quillmend.lock", "Quillmend.owed", "WinHelpViewer.pas"}));
 
-    // Started again: the owed rebuild is named at start, and the click rebuilds without asking;
-    // the held capture file stops it before the compiler starts.
+    // Started again: the owed rebuild is named at start; the click finds the installation busy
+    // while the compiler runs, and neither reads nor changes anything.
     ProgramDriver again(r.install.Program(), r.install.WorkFolder());
     ASSERT_TRUE(again.WaitForMainWindow()) << again.Error();
     EXPECT_EQ(again.Status(), "Ready (all files found)");
@@ -156,20 +159,21 @@ TEST(Interruptions, ProgramKilledWhileTheCompilerRunsLeavesItsCaptureFileToTheNe
     again.ClickPatch();
     HWND box = again.WaitForWindow(WindowTitle);
     ASSERT_NE(box, nullptr) << "no error display";
-    EXPECT_EQ(BoxText(box), "Datei \"" + capture + "\" kann nicht erstellt werden. " +
-                                SystemTextOf(ERROR_SHARING_VIOLATION) + ".");
+    EXPECT_EQ(BoxText(box), "Another run of Quillmend is changing this installation: " +
+                                r.install.SourceFile() +
+                                ". Nothing was changed; try again when it has finished.");
     EXPECT_TRUE(BoxShowsStopIcon(box));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ProgramDriver::WaitGone(box));
     again.Settle();
     EXPECT_EQ(again.WaitForWindow(PromptCaption, 0), nullptr) << "the click asked";
-    EXPECT_EQ(again.Status(), "owed rebuild of WinHelpViewer.pas...");
+    EXPECT_EQ(again.Status(), "");
     EXPECT_EQ(again.Output(), "");
     EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()))
         << "the source changed on the refused click";
     EXPECT_EQ(CompilerRuns(r.install), 1);
     EXPECT_EQ(EntriesOf(r.install.VclFolder()),
-              (std::vector<std::string>{"Quillmend.owed", "WinHelpViewer.pas"}));
+              (std::vector<std::string>{"Quillmend.lock", "Quillmend.owed", "WinHelpViewer.pas"}));
     // No offer to start again as administrator: that is for a refused access, not a held file.
     ExpectNoBoxShown(again, PromptCaption, "refused click");
 
@@ -183,6 +187,9 @@ TEST(Interruptions, ProgramKilledWhileTheCompilerRunsLeavesItsCaptureFileToTheNe
     const std::string printed = StandinPrinted(r.install, PatchedSample());
     EXPECT_TRUE(WaitFor([&] { return ReadBytes(capture) == printed; }))
         << "the capture file holds " << ReadBytes(capture);
+    // Its end lets the lock go: the file goes with its last handle.
+    EXPECT_TRUE(WaitFor([&] { return !Exists(r.install.VclFolder() + "Quillmend.lock"); }))
+        << "the lock outlived the compiler";
 
     // The next click takes the capture file over and pays the rebuild: the pane shows its own
     // run alone, and the capture file and the record go.

@@ -127,7 +127,9 @@ TEST(PatchCommandE2E, CompilerGoneAfterStartShowsTheRunnerBox) {
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
     EXPECT_EQ(r.program.Output(), "");
     ExpectNoBoxShown(r.program, WindowTitle, "compiler gone");
-    r.ExpectRebuildOwed("patched\r\n", "compiler gone");
+    // The new source was never compiled: owed, and named as a failed compiler's, so that the next
+    // click acts as written instead of only trying the compiler again.
+    r.ExpectRebuildOwed("patched\r\ncompiler failed\r\n", "compiler gone");
     r.ExpectStillRunningAndClose("compiler gone");
 }
 

@@ -209,9 +209,10 @@ bool NoOneHolds(const std::string& path) {
 }
 
 // The compiler leaves a process behind that still holds its standard output, so the capture file
-// cannot be read back after the compiler has ended: the save stands, the pane stays empty and the
-// open error is shown, and the rebuild stays owed. Once that process lets go, the next click pays
-// it.
+// cannot be read back after the compiler has ended with 0: the change stands, its rebuild is paid
+// (the record goes), the pane stays empty and the open error is shown. The process that holds the
+// capture was started by the compiler and holds the installation's lock with it, so a click
+// meanwhile is told the installation is busy; once it lets go, the next click is as ever.
 TEST(Faults, CaptureHeldPastTheCompilersEndIsAnOpenErrorAfterTheSave) {
     // The stand-in's holder waits for this event; it is set on every way out of the test.
     const std::string holdEvent = "QuillmendHoldOutput-" + std::to_string(GetCurrentProcessId());
@@ -248,29 +249,41 @@ TEST(Faults, CaptureHeldPastTheCompilersEndIsAnOpenErrorAfterTheSave) {
     EXPECT_EQ(ReadBytes(r.install.UnitFile()),
               StandinUnitContent(r.install.SourceFile(), PatchedSample()));
     EXPECT_TRUE(Exists(capture)) << "the capture file went while it was held";
+    // The compiler ended with 0: nothing is owed.
+    EXPECT_FALSE(Exists(r.install.VclFolder() + "Quillmend.owed"));
 
-    // What the compiler ended with was never learnt: the rebuild stays owed.
-    EXPECT_EQ(ReadBytes(r.install.VclFolder() + "Quillmend.owed"), "patched\r\n");
+    // The holder still holds the lock it inherited: a click changes nothing.
+    r.program.ClickPatch();
+    EXPECT_EQ(r.AnswerErrorDisplay(),
+              "Another run of Quillmend is changing this installation: " +
+                  r.install.SourceFile() + ". Nothing was changed; try again when it has finished.");
+    EXPECT_EQ(r.program.WaitForWindow("Best\xE4tigen", 0), nullptr) << "the busy click asked";
+    EXPECT_EQ(CompilerRuns(r.install), 1);
 
-    // The capture file outlives the run while it is held; the next click takes it over, pays the
-    // owed rebuild without asking, and removes both.
+    // Let go, the next click takes the capture file over and acts as ever: it asks, and Yes takes
+    // the change out and rebuilds.
     SetEvent(release.event);
     ASSERT_TRUE(r.program.WaitUntil([&] { return NoOneHolds(capture); }))
         << "the stand-in's holder never let go of " << capture;
+    ASSERT_TRUE(r.program.WaitUntil(
+        [&] { return !Exists(r.install.VclFolder() + "Quillmend.lock"); }))
+        << "the lock outlived its last holder";
     r.install.SetCompilerSettings("");
     r.program.ClickPatch();
+    HWND prompt = r.program.WaitForWindow("Best\xE4tigen");
+    ASSERT_NE(prompt, nullptr) << "the click after the holder let go did not ask";
+    PostMessageA(prompt, WM_COMMAND, IDYES, 0);
     ASSERT_TRUE(r.program.WaitUntil([&] {
         return CompilerRuns(r.install) == 2 && !r.program.Output().empty() && !Exists(capture);
-    })) << "the second click's output never showed";
-    EXPECT_EQ(r.program.WaitForWindow("Best\xE4tigen", 0), nullptr) << "the second click asked";
-    EXPECT_EQ(r.program.Status(), "owed rebuild of WinHelpViewer.pas...");
-    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()));
+    })) << "the removal's output never showed";
+    EXPECT_EQ(r.program.Status(), "patch removed from WinHelpViewer.pas...");
+    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), RemovedSample()));
     EXPECT_EQ(ReadBytes(r.install.UnitFile()),
-              StandinUnitContent(r.install.SourceFile(), PatchedSample()));
-    EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, PatchedSample()));
-    ExpectNoBoxShown(r.program, WindowTitle, "second click");
-    r.ExpectNothingLeftBehind("second click");
-    r.ExpectStillRunningAndClose("second click");
+              StandinUnitContent(r.install.SourceFile(), RemovedSample()));
+    EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, RemovedSample()));
+    ExpectNoBoxShown(r.program, WindowTitle, "removal");
+    r.ExpectNothingLeftBehind("removal");
+    r.ExpectStillRunningAndClose("removal");
 }
 
 // What the stand-in prints after its report with mode=big: numbered lines of its own until the
@@ -317,11 +330,45 @@ TEST(Faults, CompilerOutcomesShowItsOutputAndLeaveThePatchedSource) {
             << c.settings;
         ExpectNoBoxShown(r.program, WindowTitle, c.settings);
         if (c.owed)
-            r.ExpectRebuildOwed("patched\r\n", c.settings);
+            r.ExpectRebuildOwed("patched\r\ncompiler failed\r\n", c.settings);
         else
             r.ExpectNothingLeftBehind(c.settings);
         r.ExpectStillRunningAndClose(c.settings);
     }
+}
+
+// After a compiler that failed the change can always be taken out: the next click asks, Yes takes
+// the change out and runs the compiler again (it fails again here), and the record names the state
+// the source now holds. No click is ever turned into a rebuild alone that fails for as long as
+// the compiler does.
+TEST(Faults, ClickAfterAFailedCompilerAsksAndYesTakesTheChangeOut) {
+    RunningProgram r(SampleUnitBytes(), "exit=1");
+    ASSERT_TRUE(r.Ready()) << r.program.Error();
+    ASSERT_TRUE(r.ClickAndWaitForCompiler(0)) << "the first click did not finish";
+    EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
+    r.ExpectRebuildOwed("patched\r\ncompiler failed\r\n", "first click");
+
+    r.program.ClickPatch();
+    HWND prompt = r.program.WaitForWindow("Best\xE4tigen");
+    ASSERT_NE(prompt, nullptr) << "the click after the failed compiler did not ask";
+    EXPECT_EQ(BoxText(prompt), "File is always patched!\r\nRemove Patch?");
+    PostMessageA(prompt, WM_COMMAND, IDYES, 0);
+    ASSERT_TRUE(r.program.WaitUntil(
+        [&] { return CompilerRuns(r.install) == 2 && !r.program.Output().empty(); }))
+        << "the removal's compiler output never showed";
+    EXPECT_EQ(r.program.Status(), "patch removed from WinHelpViewer.pas...");
+    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), RemovedSample()));
+    EXPECT_EQ(ReadBytes(r.install.UnitFile()),
+              StandinUnitContent(r.install.SourceFile(), RemovedSample()));
+    EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, RemovedSample()));
+    ExpectNoBoxShown(r.program, WindowTitle, "removal");
+    r.ExpectRebuildOwed("not patched\r\ncompiler failed\r\n", "removal");
+
+    // With a compiler that works, the next click puts the change in and pays the rebuild.
+    r.install.SetCompilerSettings("");
+    ASSERT_TRUE(r.ClickAndWaitForCompiler(2)) << "the third click did not finish";
+    r.ExpectPatchedAsUsual("third click");
+    r.ExpectStillRunningAndClose("third click");
 }
 
 } // namespace
