@@ -3,10 +3,13 @@
 // complete new ones, never anything between; status names a rebuild that the kill left owed, and a
 // later apply completes the job, the rebuild included. Every kill must land while the program
 // runs, and across the table kills land during the save, between the save and the compiler's start,
-// and while the compiler runs. Held midway while the compiler is deleted: it cannot start the
-// compiler, and puts the source back.
+// and while the compiler runs. A compiler that the killed run had started holds the lock it was
+// handed until it ends: no run changes the source under it, and none has its unit overwritten by
+// it. Held midway while the compiler is deleted: it cannot start the compiler, and puts the source
+// back.
 
 #include "cli/ConsoleRun_win.h"
+#include "cli/SampleSources.h"
 #include "fixtures/Fixtures.h"
 #include "tools/harness/ReleaseEvent_win.h"
 #include "tools/standin-compiler/StandinRules.h"
@@ -64,6 +67,9 @@ std::string SaveFile(const SampleInstallation& install) {
 std::string OwedRecord(const SampleInstallation& install) {
     return install.VclFolder() + "Quillmend.owed";
 }
+std::string LockFile(const SampleInstallation& install) {
+    return install.VclFolder() + "Quillmend.lock";
+}
 
 // Cheap enough to poll, where reading 30 MB is not; -1 when the file cannot be looked at.
 long long SizeOf(const std::string& path) {
@@ -81,6 +87,35 @@ long long NewSize() {
 // The stand-in logs its run before it waits for the test's word.
 bool CompilerLogged(const SampleInstallation& install) {
     return ReadBytes(install.CompilerLog()).find("[run]") != std::string::npos;
+}
+int CompilerRuns(const SampleInstallation& install) {
+    const std::string log = ReadBytes(install.CompilerLog());
+    int runs = 0;
+    for (std::size_t at = log.find("[run]"); at != std::string::npos;
+         at = log.find("[run]", at + 1))
+        ++runs;
+    return runs;
+}
+
+// Ended with 8 as a run that finds the installation locked ends: nothing on standard output but
+// the last line, and the reason on standard error.
+void ExpectBusy(const ConsoleOutcome& run, const std::string& source) {
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 8u) << "out:\n" << run.out << "err:\n" << run.err;
+    EXPECT_EQ(run.out, "unchanged: busy: another run is changing this installation\r\n");
+    EXPECT_NE(run.err.find("Another run of Quillmend is changing this installation: " + source +
+                           ". Nothing was changed; try again when it has finished."),
+              std::string::npos)
+        << run.err;
+}
+
+// While the compiler of a killed run still runs: the lock file is there, and status without
+// waiting ends busy, as any run that would not wait.
+void ExpectLockHeldByTheCompiler(const ConsoleSetup& setup) {
+    EXPECT_TRUE(Exists(LockFile(setup.install)));
+    SCOPED_TRACE("status --wait 0 while the killed run's compiler runs");
+    ExpectBusy(RunToEnd(StartOfRun(setup, "status --wait 0", "busy-status")),
+               setup.install.SourceFile());
 }
 
 // Where a kill landed, as the disk shows it afterwards.
@@ -310,11 +345,17 @@ Kill KillThenStatusAndApply(const Moment& moment) {
             child.Kill();
         }
         exitCode = child.ExitCode();
+        // A compiler that has logged its run waits for the word: it holds the lock that the
+        // killed run handed it.
+        if (killedRunning && CompilerLogged(install))
+            ExpectLockHeldByTheCompiler(setup);
         release.Release();
         WaitForTheJob(child, install);
         if (testing::Test::HasFatalFailure())
             return kill;
     }
+    // Gone with the last process that held it.
+    EXPECT_FALSE(Exists(LockFile(install)));
     EXPECT_TRUE(killedRunning) << "apply had ended by itself before the kill (exit code "
                                << exitCode << "), although its compiler waits for the kill";
 
@@ -440,6 +481,8 @@ TEST(ConsoleHeldMidway, CompilerDeletedDuringTheSaveIsExitCode6AndTheSourcePutBa
         EXPECT_NE(err.find("The compiler failed; " + source + " is put back as it was."),
                   std::string::npos)
             << err;
+        // No compiler touched the unit: nothing is owed, and no record is left.
+        EXPECT_EQ(err.find("A rebuild is owed"), std::string::npos) << err;
         const std::string bytes = ReadBytes(source);
         EXPECT_TRUE(bytes == old) << Difference(bytes, old, NewSource());
         EXPECT_FALSE(Exists(setup.install.CompilerLog()));
@@ -451,6 +494,93 @@ TEST(ConsoleHeldMidway, CompilerDeletedDuringTheSaveIsExitCode6AndTheSourcePutBa
         return;
     }
     GTEST_SKIP() << "in five runs the save ended before the program could be held during it";
+}
+
+// An apply killed while its compiler waits, and a remove started at once. The compiler holds the
+// lock that the killed run handed it: a remove that would not wait ends busy, and one that waits
+// starts only once that compiler has ended, so its own compiler's unit is the last one written.
+// Were the lock the killed run's alone, the remove would save and compile while the old compiler
+// still ran, and whichever compiler ended last would leave its unit.
+TEST(ConsoleKilledWhileCompiling, ItsCompilerHoldsTheLockUntilItEndsAndARemoveComesAfterIt) {
+    ConsoleSetup setup;
+    const SampleInstallation& install = setup.install;
+    ASSERT_TRUE(install.Ok());
+    const std::string source = install.SourceFile();
+    ASSERT_TRUE(WriteBytes(source, NotPatched()));
+    ASSERT_TRUE(WriteBytes(install.UnitFile(), StandinUnitContent(source, NotPatched())));
+    install.PointRegistryHere();
+    ReleaseEvent release("KilledCompiler");
+    ASSERT_TRUE(release.Ok());
+    install.SetCompilerSettings("wait=" + release.Name());
+
+    const ChildProcess::Start applyStart = StartOfRun(setup, "apply", "apply");
+    ChildProcess apply(applyStart);
+    ASSERT_EQ(apply.Failure(), "");
+    ASSERT_TRUE(WaitWhileRunning(apply, [&] { return CompilerLogged(install); }))
+        << "the compiler never started: " << ReadBytes(applyStart.outPath);
+    apply.Kill();
+    ASSERT_TRUE(apply.HasEnded());
+
+    // What the killed run left: the new source, the record of the rebuild it owes, the unit as it
+    // was, and the lock, held by its compiler.
+    const std::string unit = ReadBytes(install.UnitFile());
+    EXPECT_EQ(unit, StandinUnitContent(source, NotPatched()));
+    EXPECT_EQ(ReadBytes(source), Patched());
+    EXPECT_EQ(ReadBytes(OwedRecord(install)), "patched\r\n");
+    EXPECT_TRUE(Exists(LockFile(install)));
+
+    // A remove that would not wait. Had it taken the lock, its compiler would wait for the word as
+    // the first one does: so it is watched until it ends or a second compiler logs its run.
+    {
+        const ChildProcess::Start busyStart = StartOfRun(setup, "remove --wait 0", "busy");
+        ChildProcess busy(busyStart);
+        ASSERT_EQ(busy.Failure(), "");
+        WaitWhileRunning(busy, [&] { return CompilerRuns(install) > 1; });
+        if (busy.HasEnded()) {
+            ExpectBusy(OutcomeOf(busy, busyStart), source);
+        } else {
+            ADD_FAILURE() << "remove --wait 0 started a compiler while the killed run's still ran: "
+                          << ReadBytes(busyStart.outPath);
+        }
+    }
+    EXPECT_EQ(ReadBytes(source), Patched());
+    EXPECT_EQ(ReadBytes(install.UnitFile()), unit);
+    EXPECT_EQ(ReadBytes(OwedRecord(install)), "patched\r\n");
+    EXPECT_TRUE(Exists(LockFile(install)));
+
+    // A remove with the default wait waits, having printed nothing, for as long as the compiler
+    // runs (a status that would not wait, run meanwhile, gives it time to get to the lock).
+    const ChildProcess::Start removeStart = StartOfRun(setup, "remove", "remove");
+    ChildProcess remove(removeStart);
+    ASSERT_EQ(remove.Failure(), "");
+    ExpectLockHeldByTheCompiler(setup);
+    EXPECT_FALSE(remove.HasEnded()) << ReadBytes(removeStart.outPath);
+    EXPECT_EQ(ReadBytes(removeStart.outPath), "");
+    EXPECT_EQ(CompilerRuns(install), 1);
+
+    release.Release();
+    const ConsoleOutcome removed = OutcomeOf(remove, removeStart);
+    ASSERT_TRUE(removed.ended);
+    EXPECT_EQ(removed.exitCode, 0u) << "out:\n" << removed.out << "err:\n" << removed.err;
+    // The record names the patched state, which the source holds: the remove changes it as ever,
+    // and its compiler's run pays the debt.
+    EXPECT_EQ(LastLine(removed.out), "changed: patch removed from " + source);
+    EXPECT_EQ(removed.err, "");
+
+    // Once every process has ended, the killed run's compiler too, nothing writes any more.
+    WaitForTheJob(apply, install);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(ReadBytes(source), Removed());
+    EXPECT_EQ(ReadBytes(install.UnitFile()), StandinUnitContent(source, Removed()));
+    EXPECT_EQ(CompilerRuns(install), 2);
+    EXPECT_EQ(EntriesOf(install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
+    EXPECT_EQ(EntriesOf(setup.CurrentFolder()), std::vector<std::string>{});
+    // The killed run's capture files stay while its compiler writes into them; the runs after it
+    // leave nothing there of their own.
+    const std::string killedRun = "quillmend-cli-" + std::to_string(apply.Id()) + "-";
+    for (const std::string& name : EntriesOf(setup.TempFolderOfRun()))
+        EXPECT_EQ(name.rfind(killedRun, 0), 0u) << name;
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 // quillmend-cli.exe runs that meet one another on one installation: two started together, one
 // started while another's compiler is held, one started while the lock file is held by someone
 // else. A run either does its whole job on what the other left, or ends with 8 having changed
-// nothing; the source, the unit and the files beside the source agree afterwards. And a source
-// whose path is exactly as long as the system allows: the files of the save and of the lock beside
-// it still fit.
+// nothing; status takes the lock as well, and answers only from between two runs. The source, the
+// unit and the files beside the source agree afterwards. A compiler that ended with 0 while
+// another program held the record open: the change stands, and the record stays for the next run.
+// And a source whose path is exactly as long as the system allows: the files of the save and of
+// the lock beside it still fit.
 
 #include "cli/ConsoleRun_win.h"
 #include "cli/SampleSources.h"
 #include "tools/harness/ReleaseEvent_win.h"
+#include "tools/harness/SystemText_win.h"
 #include "tools/standin-compiler/StandinRules.h"
 
 #include <gtest/gtest.h>
@@ -49,15 +52,6 @@ void StartFrom(const SampleInstallation& install, const std::string& source) {
     ASSERT_TRUE(WriteBytes(install.SourceFile(), source));
     ASSERT_TRUE(WriteBytes(install.UnitFile(), StandinUnitContent(install.SourceFile(), source)));
     DeleteFileA(install.CompilerLog().c_str());
-}
-
-// The program started directly, with streams of its own, so that several can run at once.
-ChildProcess::Start StartOfRun(const ConsoleSetup& setup, const std::string& arguments,
-                               const std::string& tag) {
-    ChildProcess::Start start = setup.StartOf("\"" + setup.Cli() + "\" " + arguments);
-    start.outPath = setup.SideFolder() + tag + "-out.txt";
-    start.errPath = setup.SideFolder() + tag + "-err.txt";
-    return start;
 }
 
 // Polls until the condition holds, up to the ceiling.
@@ -111,6 +105,26 @@ void ExpectBusy(const ConsoleOutcome& run, const std::string& sourcePath) {
     EXPECT_EQ(run.exitCode, 8u) << "out:\n" << run.out << "err:\n" << run.err;
     EXPECT_EQ(run.out, BusyLine + "\r\n");
     EXPECT_NE(run.err.find(BusyText(sourcePath)), std::string::npos) << run.err;
+}
+
+// status with --wait 0 while another holds the lock: busy at once, as apply and remove end.
+void ExpectBusyStatus(const ConsoleSetup& setup, const std::string& sourcePath) {
+    const ConsoleOutcome status = setup.RunThroughCmd("status --wait 0");
+    ASSERT_TRUE(status.ended) << status.err;
+    SCOPED_TRACE("status --wait 0");
+    ExpectBusy(status, sourcePath);
+}
+
+// A status that waited for the lock: one of the answers, alone on standard output, the exit code
+// its state's (0 for patched, 1 for not patched), nothing on standard error.
+void ExpectStatusSaid(const ConsoleOutcome& status, const std::vector<std::string>& answers) {
+    SCOPED_TRACE("status after the wait");
+    ASSERT_TRUE(status.ended) << status.err;
+    const std::string said = LastLine(status.out);
+    EXPECT_NE(std::find(answers.begin(), answers.end(), said), answers.end()) << status.out;
+    EXPECT_EQ(status.out, said + "\r\n");
+    EXPECT_EQ(status.exitCode, said == "patched" ? 0u : 1u) << status.out << status.err;
+    EXPECT_EQ(status.err, "");
 }
 
 // Nothing is left beside the source, in the temporary folder or in the current folder.
@@ -283,9 +297,12 @@ struct Held {
     std::string name{};
     std::string source{};
     std::string first{}, second{}; // the arguments of the two runs
-    // While the first one's compiler is held: the record beside the source, and what status says.
+    // While the first one's compiler is held: the record beside the source.
     std::string record{};
-    std::string status{};
+    // What a status started while the first one's compiler is held says once it has the lock: the
+    // state left by a run that has ended, the first or a second that waits and came before it.
+    // Never a rebuild owed, which only the middle of a run shows.
+    std::vector<std::string> status{};
     bool secondWaits = false; // else it ends with 8 at once
     // {source}: the source's path.
     std::string firstLast{};
@@ -304,19 +321,19 @@ std::vector<Held> HeldCases() {
     return {
         // clang-format off
         {.name = "ApplyThenApplyNoWait", .source = NotPatched(), .first = "apply",
-         .second = "apply --wait 0", .record = "patched\r\n", .status = "patched, rebuild owed",
+         .second = "apply --wait 0", .record = "patched\r\n", .status = {"patched"},
          .firstLast = applied, .after = Patched(), .compilerRuns = 1},
         {.name = "ApplyThenRemoveNoWait", .source = NotPatched(), .first = "apply",
-         .second = "remove --wait 0", .record = "patched\r\n", .status = "patched, rebuild owed",
+         .second = "remove --wait 0", .record = "patched\r\n", .status = {"patched"},
          .firstLast = applied, .after = Patched(), .compilerRuns = 1},
         {.name = "ApplyThenRemove", .source = NotPatched(), .first = "apply", .second = "remove",
-         .record = "patched\r\n", .status = "patched, rebuild owed", .secondWaits = true,
+         .record = "patched\r\n", .status = {"patched", "not patched"}, .secondWaits = true,
          .firstLast = applied, .secondLast = removed, .after = Removed(), .compilerRuns = 2},
         {.name = "RemoveThenApply", .source = Patched(), .first = "remove", .second = "apply",
-         .record = "not patched\r\n", .status = "not patched, rebuild owed", .secondWaits = true,
+         .record = "not patched\r\n", .status = {"not patched", "patched"}, .secondWaits = true,
          .firstLast = removed, .secondLast = applied, .after = Patched(), .compilerRuns = 2},
         {.name = "ApplyThenApply", .source = NotPatched(), .first = "apply", .second = "apply",
-         .record = "patched\r\n", .status = "patched, rebuild owed", .secondWaits = true,
+         .record = "patched\r\n", .status = {"patched"}, .secondWaits = true,
          .firstLast = applied, .secondLast = "unchanged: already patched", .after = Patched(),
          .compilerRuns = 1},
         // clang-format on
@@ -351,11 +368,13 @@ TEST_P(ConsoleWhileHeld, SecondRunEndsBusyAtOnceOrWaitsAndWorksOnWhatTheFirstLef
 
     ChildProcess second(secondStart);
     ASSERT_EQ(second.Failure(), "");
-    // status takes no lock: it answers while the first run holds it.
-    const ConsoleOutcome status = setup.RunThroughCmd("status");
-    ASSERT_TRUE(status.ended) << status.err;
-    EXPECT_EQ(status.exitCode, 1u) << status.out << status.err;
-    EXPECT_EQ(LastLine(status.out), c.status);
+    // status takes the lock as apply and remove do, so that it never answers from the middle of a
+    // run: with the default wait it waits beside the second run...
+    const ChildProcess::Start statusStart = StartOfRun(setup, "status", "status");
+    ChildProcess status(statusStart);
+    ASSERT_EQ(status.Failure(), "");
+    // ...and without waiting it ends busy at once.
+    ExpectBusyStatus(setup, sourcePath);
     if (!c.secondWaits) {
         // A compiler of its own would wait as the first one's does.
         WaitUntil([&] { return second.HasEnded() || CompilerRuns(install) > 1; });
@@ -370,6 +389,8 @@ TEST_P(ConsoleWhileHeld, SecondRunEndsBusyAtOnceOrWaitsAndWorksOnWhatTheFirstLef
         EXPECT_FALSE(second.HasEnded()) << ReadBytes(secondStart.outPath);
         EXPECT_EQ(ReadBytes(secondStart.outPath), "");
     }
+    EXPECT_FALSE(status.HasEnded()) << ReadBytes(statusStart.outPath);
+    EXPECT_EQ(ReadBytes(statusStart.outPath), "");
     EXPECT_EQ(ReadBytes(sourcePath), source);
     EXPECT_EQ(ReadBytes(install.UnitFile()), unit);
     EXPECT_EQ(ReadBytes(OwedRecord(install)), c.record);
@@ -387,6 +408,7 @@ TEST_P(ConsoleWhileHeld, SecondRunEndsBusyAtOnceOrWaitsAndWorksOnWhatTheFirstLef
         EXPECT_EQ(LastLine(secondRun.out), WithSource(c.secondLast, sourcePath));
         EXPECT_EQ(secondRun.err, "");
     }
+    ExpectStatusSaid(OutcomeOf(status, statusStart), c.status);
     const std::string now = ReadBytes(sourcePath);
     EXPECT_EQ(now, c.after);
     EXPECT_EQ(CompilerRuns(install), c.compilerRuns);
@@ -401,14 +423,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConsoleWhileHeld, testing::ValuesIn(HeldCases())
 // The lock file held by another program, as one that is not ours would hold it: open, shared with
 // no one, and left behind when let go.
 
-class HeldLockFile {
+// A file held open by the test as another program would hold it, until let go.
+class HeldFile {
   public:
-    explicit HeldLockFile(const std::string& path)
-        : handle_(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HeldFile(const std::string& path, DWORD access, DWORD sharing, DWORD disposition)
+        : handle_(CreateFileA(path.c_str(), access, sharing, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~HeldLockFile() { LetGo(); }
-    HeldLockFile(const HeldLockFile&) = delete;
-    HeldLockFile& operator=(const HeldLockFile&) = delete;
+    ~HeldFile() { LetGo(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
 
     bool Ok() const { return handle_ != INVALID_HANDLE_VALUE; }
     void LetGo() {
@@ -425,10 +448,12 @@ struct LockCase {
     std::string name{};
     std::string source{};
     std::string arguments{};
-    bool waits = false;   // else it ends with 8 while the lock is held
-    std::string retry{};  // for one that ended 8: run again once the lock is let go
-    std::string status{}; // what status says while the lock is held
-    std::string last{};   // of the run that does the work; {source}: the source's path
+    bool waits = false;  // else it ends with 8 while the lock is held
+    std::string retry{}; // for one that ended 8: run again once the lock is let go
+    // What a status started while the lock is held says once it has the lock: the state before
+    // the run, or, beside a run that waits too and came first, the state after it.
+    std::vector<std::string> status{};
+    std::string last{}; // of the run that does the work; {source}: the source's path
     std::string after{};
 };
 
@@ -440,16 +465,16 @@ std::vector<LockCase> LockCases() {
     return {
         // clang-format off
         {.name = "ApplyNoWait", .source = NotPatched(), .arguments = "apply --wait 0",
-         .retry = "apply", .status = "not patched", .last = "changed: patch applied to {source}",
+         .retry = "apply", .status = {"not patched"}, .last = "changed: patch applied to {source}",
          .after = Patched()},
         {.name = "RemoveNoWait", .source = Patched(), .arguments = "remove --wait 0",
-         .retry = "remove", .status = "patched", .last = "changed: patch removed from {source}",
+         .retry = "remove", .status = {"patched"}, .last = "changed: patch removed from {source}",
          .after = Removed()},
         {.name = "ApplyWaits", .source = NotPatched(), .arguments = "apply", .waits = true,
-         .status = "not patched", .last = "changed: patch applied to {source}",
+         .status = {"not patched", "patched"}, .last = "changed: patch applied to {source}",
          .after = Patched()},
         {.name = "RemoveWaits", .source = Patched(), .arguments = "remove", .waits = true,
-         .status = "patched", .last = "changed: patch removed from {source}",
+         .status = {"patched", "not patched"}, .last = "changed: patch removed from {source}",
          .after = Removed()},
         // clang-format on
     };
@@ -467,16 +492,17 @@ TEST_P(ConsoleLockFileHeld, ChangesNothingWhileHeldAndWorksOnceLetGo) {
     const std::string sourcePath = install.SourceFile();
     const std::string unit = ReadBytes(install.UnitFile());
 
-    HeldLockFile lock(LockFile(install));
+    HeldFile lock(LockFile(install), GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
     ASSERT_TRUE(lock.Ok()) << "cannot make " << LockFile(install) << ": error " << GetLastError();
     const ChildProcess::Start start = StartOfRun(setup, c.arguments, "run");
     ChildProcess child(start);
     ASSERT_EQ(child.Failure(), "");
-    // status takes no lock: it answers while the file is held.
-    const ConsoleOutcome status = setup.RunThroughCmd("status");
-    ASSERT_TRUE(status.ended) << status.err;
-    EXPECT_EQ(status.exitCode, c.status == "patched" ? 0u : 1u) << status.out << status.err;
-    EXPECT_EQ(LastLine(status.out), c.status);
+    // status takes the lock too: with the default wait it waits while the file is held, without
+    // waiting it ends busy.
+    const ChildProcess::Start statusStart = StartOfRun(setup, "status", "status");
+    ChildProcess status(statusStart);
+    ASSERT_EQ(status.Failure(), "");
+    ExpectBusyStatus(setup, sourcePath);
     if (!c.waits) {
         ASSERT_TRUE(child.WaitForEnd());
         ExpectBusy(OutcomeOf(child, start), sourcePath);
@@ -484,6 +510,8 @@ TEST_P(ConsoleLockFileHeld, ChangesNothingWhileHeldAndWorksOnceLetGo) {
         EXPECT_FALSE(child.HasEnded()) << ReadBytes(start.outPath);
         EXPECT_EQ(ReadBytes(start.outPath), "");
     }
+    EXPECT_FALSE(status.HasEnded()) << ReadBytes(statusStart.outPath);
+    EXPECT_EQ(ReadBytes(statusStart.outPath), "");
     EXPECT_EQ(ReadBytes(sourcePath), c.source);
     EXPECT_EQ(ReadBytes(install.UnitFile()), unit);
     EXPECT_FALSE(Exists(install.CompilerLog()));
@@ -492,6 +520,7 @@ TEST_P(ConsoleLockFileHeld, ChangesNothingWhileHeldAndWorksOnceLetGo) {
 
     // Let go, the file stays where it was: the next run takes it, and it goes with that run.
     lock.LetGo();
+    ExpectStatusSaid(OutcomeOf(status, statusStart), c.status);
     ConsoleOutcome worked;
     if (c.waits) {
         worked = OutcomeOf(child, start);
@@ -575,6 +604,68 @@ TEST(ConsoleAtThePathLimit, StatusApplyAndRemoveWork) {
         EXPECT_EQ(EntriesOf(setup.TempFolderOfRun()), std::vector<std::string>{});
         EXPECT_EQ(EntriesOf(setup.CurrentFolder()), std::vector<std::string>{});
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Another program reads the record while the compiler runs and lets others read it but not delete
+// it, as a backup or a virus scanner may. The compiler ends with 0: the unit is built from the new
+// source, so the change stands and the run ends 0; only the record cannot go, and it stays for the
+// next run, which compiles once more.
+
+TEST(ConsoleRecordHeldOpen, CompilerEndedWithZeroKeepsTheChangeAndTheRecordStays) {
+    ConsoleSetup setup;
+    const SampleInstallation& install = setup.install;
+    ASSERT_TRUE(install.Ok());
+    StartFrom(install, NotPatched());
+    install.PointRegistryHere();
+    const std::string sourcePath = install.SourceFile();
+    const std::string record = OwedRecord(install);
+    ReleaseEvent release("Record");
+    ASSERT_TRUE(release.Ok());
+    install.SetCompilerSettings("wait=" + release.Name());
+
+    const ChildProcess::Start applyStart = StartOfRun(setup, "apply", "apply");
+    ChildProcess apply(applyStart);
+    ASSERT_EQ(apply.Failure(), "");
+    ASSERT_TRUE(WaitWhileRunning(apply, [&] { return CompilerRuns(install) == 1; }))
+        << "the compiler never started: " << ReadBytes(applyStart.outPath);
+    ASSERT_EQ(ReadBytes(record), "patched\r\n");
+    HeldFile reader(record, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_TRUE(reader.Ok()) << "cannot open " << record << ": error " << GetLastError();
+    release.Release();
+    const ConsoleOutcome applied = OutcomeOf(apply, applyStart);
+    ASSERT_TRUE(applied.ended);
+    EXPECT_EQ(applied.exitCode, 0u) << "out:\n" << applied.out << "err:\n" << applied.err;
+    EXPECT_EQ(LastLine(applied.out), "changed: patch applied to " + sourcePath);
+    // The removal's error as the window words a create error, then what it leaves.
+    const std::string notRemoved = "Datei \"" + record + "\" kann nicht erstellt werden. " +
+                                   SystemTextOf(ERROR_SHARING_VIOLATION) + ".\r\n";
+    const std::string stays = "The record of the owed rebuild beside " + sourcePath +
+                              " stays; the next apply or remove compiles once more.\r\n";
+    EXPECT_EQ(applied.err, notRemoved + stays);
+    EXPECT_EQ(ReadBytes(sourcePath), Patched());
+    EXPECT_EQ(ReadBytes(install.UnitFile()), StandinUnitContent(sourcePath, Patched()));
+    EXPECT_EQ(ReadBytes(record), "patched\r\n");
+    EXPECT_EQ(EntriesOf(install.VclFolder()),
+              (std::vector<std::string>{"Quillmend.owed", "WinHelpViewer.pas"}));
+    reader.LetGo();
+
+    // The record names the state the source holds: status says the rebuild is owed.
+    const ConsoleOutcome status = setup.RunThroughCmd("status");
+    ASSERT_TRUE(status.ended) << status.err;
+    EXPECT_EQ(status.exitCode, 1u) << status.out << status.err;
+    EXPECT_EQ(status.out, "patched, rebuild owed\r\n");
+
+    // The next run works on the source as it stands, and its compiler's end with 0 pays the debt.
+    const ConsoleOutcome removed = setup.RunThroughCmd("remove");
+    ASSERT_TRUE(removed.ended) << removed.err;
+    EXPECT_EQ(removed.exitCode, 0u) << "out:\n" << removed.out << "err:\n" << removed.err;
+    EXPECT_EQ(LastLine(removed.out), "changed: patch removed from " + sourcePath);
+    EXPECT_EQ(removed.err, "");
+    EXPECT_EQ(ReadBytes(sourcePath), Removed());
+    EXPECT_EQ(ReadBytes(install.UnitFile()), StandinUnitContent(sourcePath, Removed()));
+    EXPECT_EQ(CompilerRuns(install), 2);
+    ExpectNothingLeft(setup);
 }
 
 } // namespace

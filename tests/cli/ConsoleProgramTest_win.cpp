@@ -1,12 +1,16 @@
 // quillmend-cli.exe on sample installations in each state, started through cmd by a script as a
 // deployment tool starts it: the exit code as the script sees it, both streams, the source's bytes
 // afterwards (checked-in fixtures), how the compiler was started, and nothing left behind in the
-// current folder, the temporary folder or beside the source.
+// current folder, the temporary folder or beside the source but the record of a rebuild that a
+// failed compiler leaves owed, which the next run pays. And a compiler that ends with 0 and whose
+// output cannot be read back: the change stands.
 
 #include "cli/ConsoleRun_win.h"
 #include "cli/SampleSources.h"
 #include "fixtures/Fixtures.h"
 #include "tools/harness/FailingReads_win.h"
+#include "tools/harness/ReleaseEvent_win.h"
+#include "tools/harness/SystemText_win.h"
 #include "tools/standin-compiler/StandinRules.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +26,9 @@ const std::string NoKey = "unchanged: no Delphi 2005 on this machine (no registr
 const std::string Unconfirmed = "Version not confirmed!\r\nunchanged: version not confirmed\r\n";
 const std::string PutBackLines = "put back: {source} holds its earlier bytes again\r\n"
                                  "unchanged: the compiler failed, the source was put back\r\n";
+const std::string PutBackText = "The compiler failed; {source} is put back as it was.\r\n";
+// Only after a compiler that ran: it may have written part of the unit before it failed.
+const std::string OwedText = "A rebuild is owed: the next apply or remove runs the compiler.\r\n";
 
 // What else is wrong with the machine during the run.
 enum class Fault {
@@ -53,6 +60,16 @@ struct Case {
     std::string errHas{}; // a text that standard error holds; "": standard error stays empty
     std::optional<std::string> after{}; // the source afterwards; none: as it was before
     std::string compiledFrom{};         // the bytes the compiler ran on; "": it must not have run
+    std::string record{};               // Quillmend.owed beside the source afterwards; "": none
+
+    // A run after it with a compiler that ends with 0: its arguments, its last line ({source} as
+    // above), and the source it leaves, whose unit is then built from it, with nothing beside it.
+    struct Next {
+        std::string arguments;
+        std::string last;
+        std::string after;
+    };
+    std::optional<Next> next{};
 };
 
 // A failing case is named, not dumped byte by byte.
@@ -185,23 +202,29 @@ std::vector<Case> Cases() {
          .fault = Fault::SourceReadFails, .exitCode = 5, .out = "unchanged: {source} as it was\r\n",
          .errHas = "Stream-Lesefehler.\r\n"},
 
-        // 6: the compiler failed or never started; the source put back byte for byte.
+        // 6: the compiler failed or never started; the source put back byte for byte. One that ran
+        // may have written the unit from the changed source: the record names the state put back,
+        // and the next run compiles, a second try as much as one whose source is already as it
+        // asks.
         {.name = "ApplyCompilerFails", .arguments = "apply", .source = MixedBreaks(),
          .compilerSettings = "exit=1", .exitCode = 6,
-         .out = failedApply + "{compiler}" + PutBackLines,
-         .errHas = "The compiler failed; {source} is put back as it was.",
-         .compiledFrom = Patched()},
+         .out = failedApply + "{compiler}" + PutBackLines, .errHas = PutBackText + OwedText,
+         .compiledFrom = Patched(), .record = "not patched\r\ncompiler failed\r\n",
+         .next = Case::Next{"apply", "changed: patch applied to {source}", Patched()}},
         {.name = "RemoveCompilerFails", .arguments = "remove", .source = Patched(),
          .compilerSettings = "exit=1", .exitCode = 6,
          .out = "patch removed from WinHelpViewer.pas...\r\n{compiler}" + PutBackLines,
-         .errHas = "The compiler failed; {source} is put back as it was.",
-         .compiledFrom = Removed()},
+         .errHas = PutBackText + OwedText, .compiledFrom = Removed(),
+         .record = "patched\r\ncompiler failed\r\n",
+         .next = Case::Next{"apply", "changed: owed rebuild done for {source} (patched)",
+                            Patched()}},
+        // No compiler ran: the unit is as it was, and so is the record (none).
         {.name = "ApplyCompilerNoProgram", .arguments = "apply", .source = NotPatched(),
          .fault = Fault::CompilerNoProgram, .exitCode = 6, .out = failedApply + PutBackLines,
-         .errHas = "The compiler failed; {source} is put back as it was."},
+         .errHas = PutBackText},
         {.name = "ApplyCompilerHeld", .arguments = "apply", .source = NotPatched(),
          .fault = Fault::CompilerHeld, .exitCode = 6, .out = failedApply + PutBackLines,
-         .errHas = "The compiler failed; {source} is put back as it was."},
+         .errHas = PutBackText},
         // clang-format on
     };
 }
@@ -308,12 +331,20 @@ TEST_P(ConsoleProgram, RunThroughCmd) {
             << "standard error:\n"
             << outcome.err << "expected in it:\n"
             << expand(c.errHas);
+    // Said exactly when the record is left.
+    EXPECT_EQ(outcome.err.find(OwedText) != std::string::npos, !c.record.empty()) << outcome.err;
 
     if (c.missing != "source\\Win32\\vcl\\WinHelpViewer.pas") {
         EXPECT_EQ(ReadBytes(install.SourceFile()), c.after.value_or(c.source));
-        // No file of a save or of a put-back beside the source.
-        EXPECT_EQ(EntriesOf(setup.install.VclFolder()),
-                  std::vector<std::string>{"WinHelpViewer.pas"});
+        // No file of a save or of a put-back beside the source; the record when one is owed.
+        if (c.record.empty()) {
+            EXPECT_EQ(EntriesOf(install.VclFolder()),
+                      std::vector<std::string>{"WinHelpViewer.pas"});
+        } else {
+            EXPECT_EQ(EntriesOf(install.VclFolder()),
+                      (std::vector<std::string>{"Quillmend.owed", "WinHelpViewer.pas"}));
+            EXPECT_EQ(ReadBytes(install.OwedRecord()), c.record);
+        }
     }
     if (c.compiledFrom.empty()) {
         EXPECT_FALSE(Exists(install.CompilerLog())) << ReadBytes(install.CompilerLog());
@@ -335,9 +366,75 @@ TEST_P(ConsoleProgram, RunThroughCmd) {
     }
     EXPECT_EQ(EntriesOf(setup.CurrentFolder()), std::vector<std::string>{});
     EXPECT_EQ(EntriesOf(setup.TempFolderOfRun()), std::vector<std::string>{});
+
+    if (!c.next)
+        return;
+    SCOPED_TRACE(c.next->arguments + " after it");
+    install.SetCompilerSettings("");
+    const ConsoleOutcome next = setup.RunThroughCmd(c.next->arguments);
+    ASSERT_TRUE(next.ended) << next.err;
+    EXPECT_EQ(next.exitCode, 0u) << "out:\n" << next.out << "err:\n" << next.err;
+    EXPECT_EQ(LastLine(next.out), expand(c.next->last));
+    EXPECT_EQ(next.err, "");
+    EXPECT_EQ(ReadBytes(install.SourceFile()), c.next->after);
+    EXPECT_EQ(ReadBytes(install.UnitFile()),
+              StandinUnitContent(install.SourceFile(), c.next->after));
+    EXPECT_EQ(EntriesOf(install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
+    EXPECT_EQ(EntriesOf(setup.CurrentFolder()), std::vector<std::string>{});
+    EXPECT_EQ(EntriesOf(setup.TempFolderOfRun()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConsoleProgram, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// The compiler ends with 0 and leaves a process behind that holds its output open (the stand-in's
+// hold=), so the output cannot be read back. The unit was built from the new source all the same:
+// the change stands, the run ends 0, and the lost output is told on standard error. The capture
+// files stay while they are held, and the next run removes them.
+TEST(ConsoleOutputLost, CompilerThatEndedWithZeroKeepsTheChange) {
+    ConsoleSetup setup;
+    const SampleInstallation& install = setup.install;
+    ASSERT_TRUE(install.Ok());
+    const std::string source = install.SourceFile();
+    ASSERT_TRUE(WriteBytes(source, NotPatched()));
+    install.PointRegistryHere();
+    ReleaseEvent release("Output");
+    ASSERT_TRUE(release.Ok());
+    install.SetCompilerSettings("hold=" + release.Name());
+
+    const ChildProcess::Start start = StartOfRun(setup, "apply", "apply");
+    ChildProcess apply(start);
+    ASSERT_EQ(apply.Failure(), "");
+    ASSERT_TRUE(apply.WaitForEnd());
+    // The run's own capture file of the output, still held, is named in the error.
+    std::string capture;
+    for (const std::string& name : EntriesOf(setup.TempFolderOfRun()))
+        if (name.size() < 8 || name.compare(name.size() - 8, 8, "-err.tmp") != 0)
+            capture = setup.TempFolderOfRun() + name;
+    release.Release();
+    ASSERT_TRUE(apply.WaitForJobEmpty()) << apply.JobMembersText();
+
+    EXPECT_EQ(apply.ExitCode(), 0u);
+    EXPECT_EQ(ReadBytes(start.outPath),
+              "WinHelpViewer.pas patched...\r\nchanged: patch applied to " + source + "\r\n");
+    EXPECT_EQ(capture.rfind(
+                  setup.TempFolderOfRun() + "quillmend-cli-" + std::to_string(apply.Id()) + "-", 0),
+              0u)
+        << capture;
+    EXPECT_EQ(ReadBytes(start.errPath), "Datei " + capture +
+                                            " kann nicht ge\x94"
+                                            "ffnet werden. " +
+                                            SystemTextOf(ERROR_SHARING_VIOLATION) + ".\r\n");
+    EXPECT_EQ(ReadBytes(source), Patched());
+    EXPECT_EQ(ReadBytes(install.UnitFile()), StandinUnitContent(source, Patched()));
+    EXPECT_EQ(EntriesOf(install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
+
+    const ConsoleOutcome status = setup.RunThroughCmd("status");
+    ASSERT_TRUE(status.ended) << status.err;
+    EXPECT_EQ(status.exitCode, 0u) << status.out << status.err;
+    EXPECT_EQ(status.out, "patched\r\n");
+    EXPECT_EQ(EntriesOf(setup.TempFolderOfRun()), std::vector<std::string>{});
+    EXPECT_EQ(EntriesOf(setup.CurrentFolder()), std::vector<std::string>{});
+}
 
 } // namespace

@@ -94,3 +94,11 @@ ConsoleOutcome ConsoleSetup::RunThroughCmd(const std::string& arguments,
                                            const std::string& tempFolder) const {
     return RunToEnd(StartOf(CmdCommandLine(side_ / "run.cmd", arguments), tempFolder));
 }
+
+ChildProcess::Start StartOfRun(const ConsoleSetup& setup, const std::string& arguments,
+                               const std::string& tag) {
+    ChildProcess::Start start = setup.StartOf("\"" + setup.Cli() + "\" " + arguments);
+    start.outPath = setup.SideFolder() + tag + "-out.txt";
+    start.errPath = setup.SideFolder() + tag + "-err.txt";
+    return start;
+}

@@ -72,3 +72,8 @@ class ConsoleSetup {
   private:
     TempFolder side_{"cli"};
 };
+
+// The program started directly, with streams of its own named by the tag, so that several runs
+// (or a run and what a killed one left running) can be under way at once.
+ChildProcess::Start StartOfRun(const ConsoleSetup& setup, const std::string& arguments,
+                               const std::string& tag);

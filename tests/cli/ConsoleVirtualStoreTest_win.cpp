@@ -1,5 +1,6 @@
 // quillmend-cli status on an installation under "Program Files" with copies of its files in the
-// user's VirtualStore: standard error names exactly those copies, and nothing else changes.
+// user's VirtualStore: standard error names exactly those copies, and nothing else changes; the
+// lock it reads under is gone with it.
 
 #include "cli/ConsoleRun_win.h"
 
@@ -47,6 +48,12 @@ TEST(ConsoleVirtualStore, StatusNamesTheCopiesOnStandardError) {
         EXPECT_EQ(outcome.exitCode, 1u) << c.name << "\nout:\n" << outcome.out;
         EXPECT_EQ(outcome.out, "not patched\r\n") << c.name;
         EXPECT_EQ(outcome.err, note) << c.name;
+        // status reads under the installation's lock, which goes with the run: beside the source,
+        // and never a copy of it in the store.
+        EXPECT_EQ(EntriesOf(install.Root() + "source\\Win32\\vcl\\"),
+                  std::vector<std::string>{"WinHelpViewer.pas"})
+            << c.name;
+        EXPECT_FALSE(Exists(mirrored + "source\\Win32\\vcl\\Quillmend.lock")) << c.name;
         EXPECT_EQ(EntriesOf(setup.CurrentFolder()), std::vector<std::string>{}) << c.name;
     }
 }

@@ -141,6 +141,17 @@ TEST(StartupScript, PutsTheChangeInAtTheFirstStartAndFindsItThereAtTheNext) {
     EXPECT_EQ(EntriesOf(setup.TempFolderOfRun()), std::vector<std::string>{});
 }
 
+// The source alone in its folder, or with the record of an owed rebuild, these bytes ("": none).
+void ExpectBesideTheSource(const SampleInstallation& install, const std::string& record) {
+    if (record.empty()) {
+        EXPECT_EQ(EntriesOf(install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
+        return;
+    }
+    EXPECT_EQ(EntriesOf(install.VclFolder()),
+              (std::vector<std::string>{"Quillmend.owed", "WinHelpViewer.pas"}));
+    EXPECT_EQ(ReadBytes(install.OwedRecord()), record);
+}
+
 struct StartupCase {
     std::string name{};
     std::string source{}; // WinHelpViewer.pas before the start
@@ -154,6 +165,7 @@ struct StartupCase {
     DWORD scriptExit = 0;           // what Group Policy sees
     DWORD programExit = 0;          // what the log says the program ended with
     std::string programLineStart{}; // how the program's last line in the log starts
+    std::string record{};           // Quillmend.owed beside the source afterwards; "": none
 };
 
 void PrintTo(const StartupCase& c, std::ostream* os) {
@@ -176,8 +188,10 @@ std::vector<StartupCase> StartupCases() {
          .scriptExit = 3, .programExit = 3, .programLineStart = "unchanged: "},
         {.name = "Unconfirmed", .source = OtherUnit, .scriptExit = 4, .programExit = 4,
          .programLineStart = "unchanged: "},
+        // The compiler ran and may have written the unit: the next start's apply compiles again.
         {.name = "CompilerFails", .source = NotPatched(), .compilerSettings = "exit=1",
-         .scriptExit = 6, .programExit = 6, .programLineStart = "unchanged: "},
+         .scriptExit = 6, .programExit = 6, .programLineStart = "unchanged: ",
+         .record = "not patched\r\ncompiler failed\r\n"},
         // A program that cmd cannot find (a share the computer cannot read) fails every start.
         {.name = "ProgramNotThere", .source = NotPatched(), .programAsParameter = true,
          .programThere = false, .scriptExit = 9009, .programExit = 9009},
@@ -224,6 +238,7 @@ TEST_P(StartupScriptResult, ExitCodeAndLog) {
     if (c.missing.empty()) {
         EXPECT_EQ(ReadBytes(install.SourceFile()), c.source);
     }
+    ExpectBesideTheSource(install, c.record);
     EXPECT_EQ(EntriesOf(setup.CurrentFolder()), std::vector<std::string>{});
     EXPECT_EQ(EntriesOf(setup.TempFolderOfRun()), std::vector<std::string>{});
 }
@@ -247,7 +262,8 @@ struct AppCase {
     Key key = Key::Here;
     std::string compilerSettings{};
     std::vector<Step> steps{};
-    std::string after{}; // the source after the last step
+    std::string after{};  // the source after the last step
+    std::string record{}; // Quillmend.owed beside the source after the last step; "": none
 };
 
 void PrintTo(const AppCase& c, std::ostream* os) {
@@ -268,7 +284,8 @@ std::vector<AppCase> AppCases() {
          .steps = {{Install, 7, true}, {Uninstall, 7, false}}, .after = NotPatched()},
         // A failed removal keeps the copy, for the detection script and the next attempt.
         {.name = "UninstallFailsAndKeepsTheCopy", .source = Patched(), .compilerSettings = "exit=1",
-         .steps = {{Install, 0, true}, {Uninstall, 6, true}}, .after = Patched()},
+         .steps = {{Install, 0, true}, {Uninstall, 6, true}}, .after = Patched(),
+         .record = "patched\r\ncompiler failed\r\n"},
         // clang-format on
     };
 }
@@ -320,6 +337,7 @@ TEST_P(AppCommands, InstallAndUninstall) {
         EXPECT_FALSE(Exists(other + "Quillmend")) << other;
     }
     EXPECT_EQ(ReadBytes(install.SourceFile()), c.after);
+    ExpectBesideTheSource(install, c.record);
     EXPECT_EQ(EntriesOf(setup.CurrentFolder()), std::vector<std::string>{});
     EXPECT_EQ(EntriesOf(setup.TempFolderOfRun()), std::vector<std::string>{});
 }
