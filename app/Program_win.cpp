@@ -28,7 +28,8 @@ int RunProgram(HINSTANCE instance, ElevationServices& elevation) {
         FormCreate(form, *installServices, paths);
         // Only where such copies exist: they would hide the rebuilt unit from the IDE.
         LineList note = VirtualStoreNote(VirtualStoreCopies(*installServices, paths));
-        // A rebuild that a cut-off run left owed, read without the lock: it only informs.
+        // A rebuild that a cut-off run or a failed compiler left owed, read without the lock (the
+        // read shares everything, so no run's removal of the record fails on it): it only informs.
         if (!paths.SourceFile.empty() && installServices->FileIsPresent(paths.SourceFile)) {
             if (const std::optional<OwedRebuild> owed =
                     patchServices->ReadOwedRebuild(paths.SourceFile)) {

@@ -88,33 +88,12 @@ long long NewSize() {
 bool CompilerLogged(const SampleInstallation& install) {
     return ReadBytes(install.CompilerLog()).find("[run]") != std::string::npos;
 }
-int CompilerRuns(const SampleInstallation& install) {
-    const std::string log = ReadBytes(install.CompilerLog());
-    int runs = 0;
-    for (std::size_t at = log.find("[run]"); at != std::string::npos;
-         at = log.find("[run]", at + 1))
-        ++runs;
-    return runs;
-}
-
-// Ended with 8 as a run that finds the installation locked ends: nothing on standard output but
-// the last line, and the reason on standard error.
-void ExpectBusy(const ConsoleOutcome& run, const std::string& source) {
-    EXPECT_TRUE(run.ended);
-    EXPECT_EQ(run.exitCode, 8u) << "out:\n" << run.out << "err:\n" << run.err;
-    EXPECT_EQ(run.out, "unchanged: busy: another run is changing this installation\r\n");
-    EXPECT_NE(run.err.find("Another run of Quillmend is changing this installation: " + source +
-                           ". Nothing was changed; try again when it has finished."),
-              std::string::npos)
-        << run.err;
-}
-
 // While the compiler of a killed run still runs: the lock file is there, and status without
 // waiting ends busy, as any run that would not wait.
 void ExpectLockHeldByTheCompiler(const ConsoleSetup& setup) {
     EXPECT_TRUE(Exists(LockFile(setup.install)));
     SCOPED_TRACE("status --wait 0 while the killed run's compiler runs");
-    ExpectBusy(RunToEnd(StartOfRun(setup, "status --wait 0", "busy-status")),
+    ExpectEndedBusy(RunToEnd(StartOfRun(setup, "status --wait 0", "busy-status")),
                setup.install.SourceFile());
 }
 
@@ -537,7 +516,7 @@ TEST(ConsoleKilledWhileCompiling, ItsCompilerHoldsTheLockUntilItEndsAndARemoveCo
         ASSERT_EQ(busy.Failure(), "");
         WaitWhileRunning(busy, [&] { return CompilerRuns(install) > 1; });
         if (busy.HasEnded()) {
-            ExpectBusy(OutcomeOf(busy, busyStart), source);
+            ExpectEndedBusy(OutcomeOf(busy, busyStart), source);
         } else {
             ADD_FAILURE() << "remove --wait 0 started a compiler while the killed run's still ran: "
                           << ReadBytes(busyStart.outPath);

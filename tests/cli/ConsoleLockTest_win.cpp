@@ -22,28 +22,11 @@
 
 namespace {
 
-const std::string BusyLine = "unchanged: busy: another run is changing this installation";
-
-std::string BusyText(const std::string& source) {
-    return "Another run of Quillmend is changing this installation: " + source +
-           ". Nothing was changed; try again when it has finished.";
-}
-
 std::string LockFile(const SampleInstallation& install) {
     return install.VclFolder() + "Quillmend.lock";
 }
 std::string OwedRecord(const SampleInstallation& install) {
     return install.VclFolder() + "Quillmend.owed";
-}
-
-// The stand-in logs every run before it waits for the test's word.
-int CompilerRuns(const SampleInstallation& install) {
-    const std::string log = ReadBytes(install.CompilerLog());
-    int runs = 0;
-    for (std::size_t at = log.find("[run]"); at != std::string::npos;
-         at = log.find("[run]", at + 1))
-        ++runs;
-    return runs;
 }
 
 // The installation as if the compiler had last run on this source: the unit always shows what the
@@ -99,20 +82,12 @@ Step Expected(const std::string& arguments, const std::string& before,
                    : Step{"unchanged: not patched", before, false};
 }
 
-// Ended with 8 as a busy run ends: nothing on standard output but the last line, and the reason on
-// standard error.
-void ExpectBusy(const ConsoleOutcome& run, const std::string& sourcePath) {
-    EXPECT_EQ(run.exitCode, 8u) << "out:\n" << run.out << "err:\n" << run.err;
-    EXPECT_EQ(run.out, BusyLine + "\r\n");
-    EXPECT_NE(run.err.find(BusyText(sourcePath)), std::string::npos) << run.err;
-}
-
 // status with --wait 0 while another holds the lock: busy at once, as apply and remove end.
 void ExpectBusyStatus(const ConsoleSetup& setup, const std::string& sourcePath) {
     const ConsoleOutcome status = setup.RunThroughCmd("status --wait 0");
     ASSERT_TRUE(status.ended) << status.err;
     SCOPED_TRACE("status --wait 0");
-    ExpectBusy(status, sourcePath);
+    ExpectEndedBusy(status, sourcePath);
 }
 
 // A status that waited for the lock: one of the answers, alone on standard output, the exit code
@@ -228,7 +203,7 @@ TEST_P(ConsoleTogether, EachRunDoesItsWholeJobOrEndsBusyAndTheInstallationAgrees
             ASSERT_TRUE(run.ended) << run.err;
             const std::string last = LastLine(run.out);
             if (run.exitCode == 8) {
-                ExpectBusy(run, sourcePath);
+                ExpectEndedBusy(run, sourcePath);
                 ++busyRuns;
                 continue;
             }
@@ -380,7 +355,7 @@ TEST_P(ConsoleWhileHeld, SecondRunEndsBusyAtOnceOrWaitsAndWorksOnWhatTheFirstLef
         WaitUntil([&] { return second.HasEnded() || CompilerRuns(install) > 1; });
         EXPECT_FALSE(first.HasEnded());
         if (second.HasEnded())
-            ExpectBusy(OutcomeOf(second, secondStart), sourcePath);
+            ExpectEndedBusy(OutcomeOf(second, secondStart), sourcePath);
         else
             ADD_FAILURE() << "the second run started a compiler: "
                           << ReadBytes(secondStart.outPath);
@@ -505,7 +480,7 @@ TEST_P(ConsoleLockFileHeld, ChangesNothingWhileHeldAndWorksOnceLetGo) {
     ExpectBusyStatus(setup, sourcePath);
     if (!c.waits) {
         ASSERT_TRUE(child.WaitForEnd());
-        ExpectBusy(OutcomeOf(child, start), sourcePath);
+        ExpectEndedBusy(OutcomeOf(child, start), sourcePath);
     } else {
         EXPECT_FALSE(child.HasEnded()) << ReadBytes(start.outPath);
         EXPECT_EQ(ReadBytes(start.outPath), "");

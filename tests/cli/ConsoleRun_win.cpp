@@ -1,5 +1,7 @@
 #include "cli/ConsoleRun_win.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 namespace {
@@ -101,4 +103,14 @@ ChildProcess::Start StartOfRun(const ConsoleSetup& setup, const std::string& arg
     start.outPath = setup.SideFolder() + tag + "-out.txt";
     start.errPath = setup.SideFolder() + tag + "-err.txt";
     return start;
+}
+
+void ExpectEndedBusy(const ConsoleOutcome& run, const std::string& source) {
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 8u) << "out:\n" << run.out << "err:\n" << run.err;
+    EXPECT_EQ(run.out, "unchanged: busy: another run is changing this installation\r\n");
+    EXPECT_NE(run.err.find("Another run of Quillmend is changing this installation: " + source +
+                           ". Nothing was changed; try again when it has finished."),
+              std::string::npos)
+        << run.err;
 }

@@ -77,3 +77,7 @@ class ConsoleSetup {
 // (or a run and what a killed one left running) can be under way at once.
 ChildProcess::Start StartOfRun(const ConsoleSetup& setup, const std::string& arguments,
                                const std::string& tag);
+
+// Ended with 8 as a run that finds the installation locked ends: nothing on standard output but
+// the last line, and the reason on standard error.
+void ExpectEndedBusy(const ConsoleOutcome& run, const std::string& source);

@@ -40,14 +40,6 @@ inline std::string BusyText(const std::string& sourceFile) {
            ". Nothing was changed; try again when it has finished.";
 }
 
-inline int CompilerRuns(const SampleInstallation& install) {
-    const std::string log = ReadBytes(install.CompilerLog());
-    int runs = 0;
-    for (size_t at = log.find("[run]"); at != std::string::npos; at = log.find("[run]", at + 1))
-        ++runs;
-    return runs;
-}
-
 // The stand-in's first line as the pane shows it: its OEM u-umlaut mapped.
 inline std::string ShownTitle() {
     std::string title = StandinTitle();

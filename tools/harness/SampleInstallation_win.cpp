@@ -122,3 +122,12 @@ ProgramFilesInstallation::~ProgramFilesInstallation() {
     RemoveTree(storeFolder_);
     RemoveInstallKey();
 }
+
+int CompilerRuns(const SampleInstallation& install) {
+    const std::string log = ReadBytes(install.CompilerLog());
+    int runs = 0;
+    for (std::size_t at = log.find("[run]"); at != std::string::npos;
+         at = log.find("[run]", at + 1))
+        ++runs;
+    return runs;
+}

@@ -84,3 +84,8 @@ class ProgramFilesInstallation {
     std::string folder_, storeFolder_, root_;
     bool ok_ = false;
 };
+
+// How many runs the stand-in compiler has logged in this installation: it logs each before it reads
+// the source or waits for a test's word.
+int CompilerRuns(const SampleInstallation& install);
+
