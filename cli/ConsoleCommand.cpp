@@ -275,9 +275,8 @@ int Status(ConsoleServices& services, ConsoleOutput& console, const InstallPaths
     if (owed) {
         // Not in effect until the compiler has run on the source: a detection rule that asks for
         // exit code 0 sends the machine an apply, which pays it.
-        Err(console, {{owed->because == OwedBecause::CompilerFailed
-                           ? "The last compiler run on "
-                           : "An earlier run changed "},
+        Err(console, {{owed->because == OwedBecause::CompilerFailed ? "The last compiler run on "
+                                                                    : "An earlier run changed "},
                       {paths.SourceFile, Ansi},
                       {owed->because == OwedBecause::CompilerFailed
                            ? " failed; its unit may be out of date."

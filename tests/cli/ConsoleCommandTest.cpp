@@ -3,6 +3,8 @@
 
 #include "cli/ConsoleCommand.h"
 
+#include "cli/FakeInstallation.h"
+
 #include "install/FakeInstallServices.h"
 #include "text/Errors.h"
 #include "text/LineFormat.h"
@@ -20,19 +22,7 @@
 
 namespace {
 
-const std::string Root = "C:\\BDS\\";
-const std::string Source = Root + "source\\Win32\\vcl\\WinHelpViewer.pas";
-const std::string Unit = Root + "lib\\WinHelpViewer.dcu";
-const std::string Compiler = Root + "bin\\dcc32.exe";
-
-const std::string Header =
-    "function TWinHelpViewer.UnderstandsTopic(const Topic: String): Boolean;";
-// Written in LF breaks, so that putting it back is seen to restore the exact bytes.
-const std::string NotPatched = Header + "\nbegin\n  else\n    Result := False;\nend;\n";
-const std::string Patched =
-    Header + "\r\nbegin\r\n  else\r\n    Result := True; //Quillmend by Ostrel\r\nend;\r\n";
-const std::string Removed = Header + "\r\nbegin\r\n  else\r\n    Result := False;\r\nend;\r\n";
-const std::string Unknown = "unit Other;\r\nend.\r\n";
+using namespace fake_installation;
 
 // Files as bytes, a compiler that prints what it is told to; every call is logged.
 class FakePatch : public PatchServices {
@@ -330,7 +320,8 @@ TEST(ConsoleCommand, InstallationHeldByAnotherRunIsExitCode8) {
 // A standard user's look at an installation for all users: the lock cannot be made there, so
 // status reads without it and says so; apply and remove change nothing.
 TEST(ConsoleCommand, LockThatCannotBeMadeLetsOnlyStatusReadAndSaySo) {
-    const std::string refused = "Datei \"" + Source + "\" kann nicht erstellt werden. Zugriff verweigert.\r\n";
+    const std::string refused =
+        "Datei \"" + Source + "\" kann nicht erstellt werden. Zugriff verweigert.\r\n";
     struct {
         const char* command;
         int exitCode;
@@ -418,8 +409,7 @@ TEST(ConsoleCommand, SaveErrorIsToldByWhatTheSourceHoldsAfterIt) {
         int exitCode;
         std::string lastLine, source;
     } cases[] = {
-        {"replaced, then an error", true, false, 0, "changed: patch applied to " + Source,
-         Patched},
+        {"replaced, then an error", true, false, 0, "changed: patch applied to " + Source, Patched},
         {"refused", false, false, 5, "unchanged: " + Source + " as it was", NotPatched},
         {"replaced, and not to be read again", true, true, 5,
          "changed: perhaps: " + Source +

@@ -94,7 +94,7 @@ void ExpectLockHeldByTheCompiler(const ConsoleSetup& setup) {
     EXPECT_TRUE(Exists(LockFile(setup.install)));
     SCOPED_TRACE("status --wait 0 while the killed run's compiler runs");
     ExpectEndedBusy(RunToEnd(StartOfRun(setup, "status --wait 0", "busy-status")),
-               setup.install.SourceFile());
+                    setup.install.SourceFile());
 }
 
 // Where a kill landed, as the disk shows it afterwards.

@@ -9,6 +9,7 @@
 // most two clicks and one Yes must reach either state with its unit built.
 
 #include "cli/ConsoleCommand.h"
+#include "cli/FakeInstallation.h"
 #include "fakes/FakeView.h"
 #include "install/FakeInstallServices.h"
 #include "patch/PatchCommand.h"
@@ -28,26 +29,20 @@
 
 namespace {
 
-const std::string Root = "C:\\BDS\\";
-const std::string Source = Root + "source\\Win32\\vcl\\WinHelpViewer.pas";
-const std::string Unit = Root + "lib\\WinHelpViewer.dcu";
-const std::string Compiler = Root + "bin\\dcc32.exe";
+using namespace fake_installation;
 
-const std::string Header =
-    "function TWinHelpViewer.UnderstandsTopic(const Topic: String): Boolean;";
-// The shapes of the source, written by hand: as shipped (LF breaks, so that a put-back is seen to
-// restore the exact bytes), with the change, with the change taken out, and of unknown shape.
-const std::string Shipped = Header + "\nbegin\n  else\n    Result := False;\nend;\n";
-const std::string Patched =
-    Header + "\r\nbegin\r\n  else\r\n    Result := True; //Quillmend by Ostrel\r\nend;\r\n";
-const std::string Removed = Header + "\r\nbegin\r\n  else\r\n    Result := False;\r\nend;\r\n";
-const std::string Unknown = "unit Other;\r\nend.\r\n";
 const std::string HalfWritten = "(a unit that a failed compiler left half written)";
 
-std::string BuiltFrom(const std::string& source) { return "(unit built from) " + source; }
+std::string BuiltFrom(const std::string& source) {
+    return "(unit built from) " + source;
+}
 
-bool IsPatched(const std::string& source) { return source == Patched; }
-bool IsNotPatched(const std::string& source) { return source == Shipped || source == Removed; }
+bool IsPatched(const std::string& source) {
+    return source == Patched;
+}
+bool IsNotPatched(const std::string& source) {
+    return source == NotPatched || source == Removed;
+}
 
 // What another program would see on the disk.
 struct Disk {
@@ -65,7 +60,7 @@ std::string Describe(const std::optional<OwedRebuild>& record) {
 }
 
 std::string Describe(const std::string& source) {
-    return source == Shipped    ? "not patched (as shipped)"
+    return source == NotPatched ? "not patched (as shipped)"
            : source == Removed  ? "not patched"
            : source == Patched  ? "patched"
            : source == Unknown  ? "unknown shape"
@@ -73,7 +68,7 @@ std::string Describe(const std::string& source) {
 }
 
 std::string Describe(const Disk& disk) {
-    const std::string unit = disk.unit == HalfWritten                ? "half written"
+    const std::string unit = disk.unit == HalfWritten              ? "half written"
                              : disk.unit == BuiltFrom(disk.source) ? "built from the source"
                                                                    : "built from another source";
     return "source " + Describe(disk.source) + ", unit " + unit + ", " + Describe(disk.record);
@@ -319,8 +314,9 @@ std::string Untrue(Command command, const Disk& before, const Disk& after,
                        ? ""
                        : "exit 0 for a change not in effect";
         if (reported.exitCode == 1) {
-            const std::string expected = std::string(IsPatched(after.source) ? "patched" : "not patched") +
-                                         (owed ? ", rebuild owed" : "");
+            const std::string expected =
+                std::string(IsPatched(after.source) ? "patched" : "not patched") +
+                (owed ? ", rebuild owed" : "");
             return (owed || IsNotPatched(after.source)) && reported.lastLine == expected
                        ? ""
                        : "exit 1 with \"" + reported.lastLine + "\"";
@@ -354,11 +350,12 @@ std::string Untrue(Command command, const Disk& before, const Disk& after,
                            ? ""
                            : "\"" + line + "\", but the source is not as it was";
             if (StartsWith(line, "changed: "))
-                return after.source != before.source ? "" : "\"" + line + "\" on an unchanged source";
+                return after.source != before.source ? ""
+                                                     : "\"" + line + "\" on an unchanged source";
             return "no changed:/unchanged: line: \"" + line + "\"";
         case 8:
             return after == before && line == "unchanged: busy: another run is changing this "
-                                               "installation"
+                                              "installation"
                        ? ""
                        : "busy, but the disk changed or \"" + line + "\"";
         default:
@@ -398,12 +395,12 @@ std::string NoWayForward(const Disk& from) {
                        ", \"" + reported.lastLine + "\")";
         // At most two clicks, with at most one Yes among the answers.
         bool reached = false;
-        for (const std::vector<Command>& clicks : std::vector<std::vector<Command>>{
-                 {Command::ClickNo},
-                 {Command::ClickYes},
-                 {Command::ClickNo, Command::ClickNo},
-                 {Command::ClickYes, Command::ClickNo},
-                 {Command::ClickNo, Command::ClickYes}}) {
+        for (const std::vector<Command>& clicks :
+             std::vector<std::vector<Command>>{{Command::ClickNo},
+                                               {Command::ClickYes},
+                                               {Command::ClickNo, Command::ClickNo},
+                                               {Command::ClickYes, Command::ClickNo},
+                                               {Command::ClickNo, Command::ClickYes}}) {
             ModelServices window;
             window.disk = from;
             for (Command click : clicks)
@@ -423,14 +420,14 @@ struct StartingState {
 };
 
 const StartingState StartingStates[] = {
-    {"not patched, built", {Shipped, BuiltFrom(Shipped), std::nullopt}},
+    {"not patched, built", {NotPatched, BuiltFrom(NotPatched), std::nullopt}},
     {"patched, built", {Patched, BuiltFrom(Patched), std::nullopt}},
     {"an apply cut off after its save",
-     {Patched, BuiltFrom(Shipped), OwedRebuild{PatchState::Patched, OwedBecause::CutOff}}},
+     {Patched, BuiltFrom(NotPatched), OwedRebuild{PatchState::Patched, OwedBecause::CutOff}}},
     {"a remove cut off after its save",
      {Removed, BuiltFrom(Patched), OwedRebuild{PatchState::NotPatched, OwedBecause::CutOff}}},
     {"an apply cut off before its save (the record names a state the source does not hold)",
-     {Shipped, BuiltFrom(Shipped), OwedRebuild{PatchState::Patched, OwedBecause::CutOff}}},
+     {NotPatched, BuiltFrom(NotPatched), OwedRebuild{PatchState::Patched, OwedBecause::CutOff}}},
     {"a remove cut off before its save",
      {Patched, BuiltFrom(Patched), OwedRebuild{PatchState::NotPatched, OwedBecause::CutOff}}},
     {"patched, after a failed compiler",
@@ -519,7 +516,7 @@ TEST(EveryStep, InvariantHoldsReportsAreTrueAndAWayForwardIsLeft) {
 // change out and compiles; the record never turns a click into a rebuild that fails again.
 TEST(EveryStep, WindowCanAlwaysTakeTheChangeOutAfterAFailedCompiler) {
     ModelServices services;
-    services.disk = {Shipped, BuiltFrom(Shipped), std::nullopt};
+    services.disk = {NotPatched, BuiltFrom(NotPatched), std::nullopt};
     services.compiler = CompilerKind::FailsAfterWriting;
     Reported first = RunCommand(services, Command::ClickYes);
     EXPECT_EQ(first.status, "WinHelpViewer.pas patched...");

@@ -159,9 +159,9 @@ TEST(Interruptions, ProgramKilledWhileTheCompilerRunsLeavesItsCaptureFileToTheNe
     again.ClickPatch();
     HWND box = again.WaitForWindow(WindowTitle);
     ASSERT_NE(box, nullptr) << "no error display";
-    EXPECT_EQ(BoxText(box), "Another run of Quillmend is changing this installation: " +
-                                r.install.SourceFile() +
-                                ". Nothing was changed; try again when it has finished.");
+    EXPECT_EQ(BoxText(box),
+              "Another run of Quillmend is changing this installation: " + r.install.SourceFile() +
+                  ". Nothing was changed; try again when it has finished.");
     EXPECT_TRUE(BoxShowsStopIcon(box));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ProgramDriver::WaitGone(box));

@@ -48,10 +48,10 @@ TEST(PatchCommand, UnpatchedFileIsPatchedSavedCompiledAndShown) {
               (std::vector<std::string>{"Stand-in f\xFCr dcc32 \xFC\xFC", "second \x81"}));
     EXPECT_EQ(f.services.calls,
               (std::vector<std::string>{lockCall, "ReadOwedRebuild",
-                                        "ReadFileBytes(" + paths.SourceFile + ")", "CheckCaptureFile",
-                                        "RecordOwedRebuild(patched)",
-                                        "SaveLines(" + paths.SourceFile + ")", compileCall, "FlushUnit",
-                                        "ClearOwedRebuild", "Unlock"}));
+                                        "ReadFileBytes(" + paths.SourceFile + ")",
+                                        "CheckCaptureFile", "RecordOwedRebuild(patched)",
+                                        "SaveLines(" + paths.SourceFile + ")", compileCall,
+                                        "FlushUnit", "ClearOwedRebuild", "Unlock"}));
     EXPECT_EQ(f.ui.calls, (std::vector<std::string>{"SetStatus()", "ClearOutput", "PumpMessages",
                                                     "SetStatus(WinHelpViewer.pas patched...)",
                                                     "PumpMessages", "ShowOutput(2)"}));
@@ -102,12 +102,12 @@ TEST(PatchCommand, FailedSaveReportsPatchedButRunsNothing) {
     EXPECT_EQ(f.ui.status, "WinHelpViewer.pas patched...");
     EXPECT_EQ(f.services.files[paths.SourceFile], unpatched);
     // Read again, the source is as it was, so the record written for the save goes again.
-    EXPECT_EQ(f.services.calls,
-              (std::vector<std::string>{
-                  lockCall, "ReadOwedRebuild", "ReadFileBytes(" + paths.SourceFile + ")",
-                  "CheckCaptureFile", "RecordOwedRebuild(patched)",
-                  "SaveLines(" + paths.SourceFile + ")", "ReadFileBytes(" + paths.SourceFile + ")",
-                  "ClearOwedRebuild", "Unlock"}));
+    EXPECT_EQ(
+        f.services.calls,
+        (std::vector<std::string>{
+            lockCall, "ReadOwedRebuild", "ReadFileBytes(" + paths.SourceFile + ")",
+            "CheckCaptureFile", "RecordOwedRebuild(patched)", "SaveLines(" + paths.SourceFile + ")",
+            "ReadFileBytes(" + paths.SourceFile + ")", "ClearOwedRebuild", "Unlock"}));
     EXPECT_FALSE(f.services.owed);
     EXPECT_TRUE(f.ui.output.empty());
 }
@@ -129,8 +129,7 @@ TEST(PatchCommand, SaveErrorIsJudgedByTheSourceReadAgain) {
         {"refused", false, false, unpatched, false, true, std::nullopt},
         {"refused, and the source cannot be read again", false, true, unpatched, false, true,
          cutOff},
-        {"replaced, and the source cannot be read again", true, true, patched, false, true,
-         cutOff},
+        {"replaced, and the source cannot be read again", true, true, patched, false, true, cutOff},
     };
     for (const auto& c : cases) {
         for (PatchIntent intent : {PatchIntent::Toggle, PatchIntent::Apply}) {
@@ -330,14 +329,13 @@ TEST(PatchCommand, CaptureThatCannotBeReadBackLeavesTheSavedChangeAndAnEmptyPane
     EXPECT_EQ(f.services.files[paths.SourceFile], patched);
     EXPECT_EQ(f.ui.status, "WinHelpViewer.pas patched...");
     EXPECT_TRUE(f.ui.output.empty());
-    EXPECT_EQ(f.ui.calls,
-              (std::vector<std::string>{
-                  "SetStatus()", "ClearOutput", "PumpMessages", lockCall, "ReadOwedRebuild",
-                  "ReadFileBytes(" + paths.SourceFile + ")",
-                  "SetStatus(WinHelpViewer.pas patched...)", "CheckCaptureFile",
-                  "RecordOwedRebuild(patched)", "SaveLines(" + paths.SourceFile + ")",
-                  "PumpMessages", compileCall, "FlushUnit", "ClearOwedRebuild", "Unlock",
-                  "ShowOutput(0)"}));
+    EXPECT_EQ(f.ui.calls, (std::vector<std::string>{
+                              "SetStatus()", "ClearOutput", "PumpMessages", lockCall,
+                              "ReadOwedRebuild", "ReadFileBytes(" + paths.SourceFile + ")",
+                              "SetStatus(WinHelpViewer.pas patched...)", "CheckCaptureFile",
+                              "RecordOwedRebuild(patched)", "SaveLines(" + paths.SourceFile + ")",
+                              "PumpMessages", compileCall, "FlushUnit", "ClearOwedRebuild",
+                              "Unlock", "ShowOutput(0)"}));
     EXPECT_FALSE(f.services.owed);
 }
 

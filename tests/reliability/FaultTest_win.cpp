@@ -255,8 +255,8 @@ TEST(Faults, CaptureHeldPastTheCompilersEndIsAnOpenErrorAfterTheSave) {
     // The holder still holds the lock it inherited: a click changes nothing.
     r.program.ClickPatch();
     EXPECT_EQ(r.AnswerErrorDisplay(),
-              "Another run of Quillmend is changing this installation: " +
-                  r.install.SourceFile() + ". Nothing was changed; try again when it has finished.");
+              "Another run of Quillmend is changing this installation: " + r.install.SourceFile() +
+                  ". Nothing was changed; try again when it has finished.");
     EXPECT_EQ(r.program.WaitForWindow("Best\xE4tigen", 0), nullptr) << "the busy click asked";
     EXPECT_EQ(CompilerRuns(r.install), 1);
 
@@ -265,9 +265,9 @@ TEST(Faults, CaptureHeldPastTheCompilersEndIsAnOpenErrorAfterTheSave) {
     SetEvent(release.event);
     ASSERT_TRUE(r.program.WaitUntil([&] { return NoOneHolds(capture); }))
         << "the stand-in's holder never let go of " << capture;
-    ASSERT_TRUE(r.program.WaitUntil(
-        [&] { return !Exists(r.install.VclFolder() + "Quillmend.lock"); }))
-        << "the lock outlived its last holder";
+    ASSERT_TRUE(r.program.WaitUntil([&] {
+        return !Exists(r.install.VclFolder() + "Quillmend.lock");
+    })) << "the lock outlived its last holder";
     r.install.SetCompilerSettings("");
     r.program.ClickPatch();
     HWND prompt = r.program.WaitForWindow("Best\xE4tigen");
@@ -353,9 +353,9 @@ TEST(Faults, ClickAfterAFailedCompilerAsksAndYesTakesTheChangeOut) {
     ASSERT_NE(prompt, nullptr) << "the click after the failed compiler did not ask";
     EXPECT_EQ(BoxText(prompt), "File is always patched!\r\nRemove Patch?");
     PostMessageA(prompt, WM_COMMAND, IDYES, 0);
-    ASSERT_TRUE(r.program.WaitUntil(
-        [&] { return CompilerRuns(r.install) == 2 && !r.program.Output().empty(); }))
-        << "the removal's compiler output never showed";
+    ASSERT_TRUE(r.program.WaitUntil([&] {
+        return CompilerRuns(r.install) == 2 && !r.program.Output().empty();
+    })) << "the removal's compiler output never showed";
     EXPECT_EQ(r.program.Status(), "patch removed from WinHelpViewer.pas...");
     EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), RemovedSample()));
     EXPECT_EQ(ReadBytes(r.install.UnitFile()),

@@ -22,7 +22,8 @@ std::string LayOutSampleInstallation(const std::string& root) {
             return Failed("cannot make " + root + folder);
     const std::string sample = SampleUnitBytes();
     if (sample.empty() || sample[0] == '<')
-        return "the sample unit " + std::string(QUILLMEND_SAMPLE_UNIT) + " is not readable " + sample;
+        return "the sample unit " + std::string(QUILLMEND_SAMPLE_UNIT) + " is not readable " +
+               sample;
     if (!WriteBytes(root + "source\\Win32\\vcl\\WinHelpViewer.pas", sample))
         return Failed("cannot write the sample unit under " + root);
     // The tests tell a unit the compiler rebuilt from this one by its bytes.
@@ -59,7 +60,8 @@ void RemoveInstallKey() {
 }
 
 SampleInstallation::SampleInstallation(const std::string& rootName, const std::string& parent)
-    : base_("sample", parent), root_(base_.Path() + rootName + "\\"), work_(base_.Path() + "work\\") {
+    : base_("sample", parent), root_(base_.Path() + rootName + "\\"),
+      work_(base_.Path() + "work\\") {
     std::string error = LayOutSampleInstallation(root_);
     if (error.empty() && !MakeFolders(work_))
         error = Failed("cannot make " + work_);
@@ -101,8 +103,7 @@ std::string UserVirtualStore() {
 }
 
 ProgramFilesInstallation::ProgramFilesInstallation(const std::string& folderName)
-    : folder_("C:\\Program Files (x86)\\" + folderName + "\\"),
-      root_(folder_ + "BDS\\") {
+    : folder_("C:\\Program Files (x86)\\" + folderName + "\\"), root_(folder_ + "BDS\\") {
     const std::string store = UserVirtualStore();
     if (store.empty())
         ReportFailure("no local application data folder for the VirtualStore");

@@ -88,4 +88,3 @@ class ProgramFilesInstallation {
 // How many runs the stand-in compiler has logged in this installation: it logs each before it reads
 // the source or waits for a test's word.
 int CompilerRuns(const SampleInstallation& install);
-
