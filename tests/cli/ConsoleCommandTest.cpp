@@ -254,12 +254,14 @@ TEST(ConsoleCommand, FailedCompilerPutsTheSourceBackByteForByte) {
                 EXPECT_EQ(console.files[Source], apply ? Patched : Removed) << context;
                 EXPECT_EQ(console.out.find("put back: "), std::string::npos) << console.out;
             }
-            if (c.putBackFails && !c.succeeds)
+            if (c.putBackFails && !c.succeeds) {
                 EXPECT_NE(console.err.find("The source could not be put back: " + Source),
                           std::string::npos)
                     << context << ": " << console.err;
-            if (c.succeeds)
+            }
+            if (c.succeeds) {
                 EXPECT_FALSE(console.patch.owed) << context;
+            }
             std::string lastLine = c.lastLine;
             if (const std::size_t at = lastLine.find("%s"); at != std::string::npos)
                 lastLine.replace(at, 2, apply ? "applied to" : "removed from");

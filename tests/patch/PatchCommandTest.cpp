@@ -154,8 +154,9 @@ TEST(PatchCommand, SaveErrorIsJudgedByTheSourceReadAgain) {
             EXPECT_EQ(f.services.runs.size(), c.compiled ? 1u : 0u) << context;
             EXPECT_EQ(f.services.owed, c.recordAfter) << context;
             // An unattended run that could not compile puts the source back, where it can.
-            if (intent == PatchIntent::Toggle || c.compiled)
+            if (intent == PatchIntent::Toggle || c.compiled) {
                 EXPECT_EQ(f.services.files[paths.SourceFile], c.fileAfter) << context;
+            }
             if (c.compiled && intent == PatchIntent::Apply) {
                 ASSERT_EQ(outcome.warnings.size(), 1u) << context;
                 EXPECT_NE(outcome.warnings[0].message.find("nicht mehr verf\xFCgbar"),
@@ -681,8 +682,9 @@ TEST(PatchCommand, OwedRecordSpansTheSaveAndTheCompilerRun) {
             return std::find(f.ui.calls.begin(), f.ui.calls.end(), call) - f.ui.calls.begin();
         };
         EXPECT_LT(at("RecordOwedRebuild(patched)"), at("SaveLines(" + paths.SourceFile + ")"));
-        if (c.exitCode == 0)
+        if (c.exitCode == 0) {
             EXPECT_LT(at("FlushUnit"), at("ClearOwedRebuild"));
+        }
         EXPECT_EQ(f.services.owed, c.after);
         EXPECT_EQ(f.services.files[paths.SourceFile],
                   c.intent == PatchIntent::Apply ? unpatched : patched);
