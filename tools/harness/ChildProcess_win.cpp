@@ -79,11 +79,22 @@ ChildProcess::ChildProcess(const Start& start) {
         // remote session has none. Else on the test's console, as from a command prompt. A window
         // program gets no console either way (CREATE_NO_WINDOW does nothing to it).
         const DWORD flags = CREATE_SUSPENDED | (redirected ? CREATE_NO_WINDOW : 0);
-        if (!CreateProcessA(
+        const auto create = [&] {
+            return CreateProcessA(
                 nullptr, commandLine.data(), nullptr, nullptr, redirected, flags,
                 start.environment.empty() ? nullptr : const_cast<char*>(start.environment.c_str()),
                 start.currentFolder.empty() ? nullptr : start.currentFolder.c_str(), &startup,
-                &started)) {
+                &started);
+        };
+        // Under Wine a new process can die in its loader, before any of its own code runs, and the
+        // start then answers ERROR_INTERNAL_ERROR (seen once in a whole test run, on a first start
+        // of quillmend-cli). Nothing of the program ran, so starting it again is the same start;
+        // any other failure, or a third one, fails the case.
+        bool created = create();
+        for (int again = 0; !created && GetLastError() == ERROR_INTERNAL_ERROR && again < 2;
+             ++again)
+            created = create();
+        if (!created) {
             failure_ = Failed("cannot start " + commandLine);
         } else {
             process_ = started.hProcess;
