@@ -88,8 +88,9 @@ ChildProcess::ChildProcess(const Start& start) {
         };
         // Under Wine a new process can die in its loader, before any of its own code runs, and the
         // start then answers ERROR_INTERNAL_ERROR (seen once in a whole test run, on a first start
-        // of quillmend-cli). Nothing of the program ran, so starting it again is the same start;
-        // any other failure, or a third one, fails the case.
+        // of quillmend-cli; scripts/wine-env now runs Wine without the address randomisation that
+        // made it happen). Nothing of the program ran, so starting it again is the same start; any
+        // other failure, or a third one, fails the case.
         bool created = create();
         for (int again = 0; !created && GetLastError() == ERROR_INTERNAL_ERROR && again < 2;
              ++again)
