@@ -165,6 +165,18 @@ struct RunningProgram {
         ExpectNoBoxShown(program, WindowTitle, context);
         ExpectNothingLeftBehind(context);
     }
+    // What a Yes that takes the change out shows and leaves: the removed source, the unit rebuilt
+    // from it, its compiler output in the pane, no error display (what lies beside the source is
+    // the caller's to check).
+    void ExpectRemovedAndShown(const std::string& context) const {
+        EXPECT_EQ(program.Status(), "patch removed from WinHelpViewer.pas...") << context;
+        EXPECT_TRUE(SameBytes(ReadBytes(install.SourceFile()), RemovedSample())) << context;
+        EXPECT_EQ(ReadBytes(install.UnitFile()),
+                  StandinUnitContent(install.SourceFile(), RemovedSample()))
+            << context;
+        EXPECT_EQ(program.Output(), StandinPaneText(install, RemovedSample())) << context;
+        ExpectNoBoxShown(program, WindowTitle, context);
+    }
     // Closes the error display that the click brought up and returns its text, "" when none came.
     std::string AnswerErrorDisplay() {
         HWND box = program.WaitForWindow(WindowTitle);

@@ -276,12 +276,7 @@ TEST(Faults, CaptureHeldPastTheCompilersEndIsAnOpenErrorAfterTheSave) {
     ASSERT_TRUE(r.program.WaitUntil([&] {
         return CompilerRuns(r.install) == 2 && !r.program.Output().empty() && !Exists(capture);
     })) << "the removal's output never showed";
-    EXPECT_EQ(r.program.Status(), "patch removed from WinHelpViewer.pas...");
-    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), RemovedSample()));
-    EXPECT_EQ(ReadBytes(r.install.UnitFile()),
-              StandinUnitContent(r.install.SourceFile(), RemovedSample()));
-    EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, RemovedSample()));
-    ExpectNoBoxShown(r.program, WindowTitle, "removal");
+    r.ExpectRemovedAndShown("removal");
     r.ExpectNothingLeftBehind("removal");
     r.ExpectStillRunningAndClose("removal");
 }
@@ -356,12 +351,7 @@ TEST(Faults, ClickAfterAFailedCompilerAsksAndYesTakesTheChangeOut) {
     ASSERT_TRUE(r.program.WaitUntil([&] {
         return CompilerRuns(r.install) == 2 && !r.program.Output().empty();
     })) << "the removal's compiler output never showed";
-    EXPECT_EQ(r.program.Status(), "patch removed from WinHelpViewer.pas...");
-    EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), RemovedSample()));
-    EXPECT_EQ(ReadBytes(r.install.UnitFile()),
-              StandinUnitContent(r.install.SourceFile(), RemovedSample()));
-    EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, RemovedSample()));
-    ExpectNoBoxShown(r.program, WindowTitle, "removal");
+    r.ExpectRemovedAndShown("removal");
     r.ExpectRebuildOwed("not patched\r\ncompiler failed\r\n", "removal");
 
     // With a compiler that works, the next click puts the change in and pays the rebuild.
