@@ -40,8 +40,9 @@ TEST(OwedRecord, RecordBytes) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParseOwedRebuild(c.bytes), c.record) << c.bytes;
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(OwedRebuildText(c.record), c.bytes);
+        }
     }
 }
 
