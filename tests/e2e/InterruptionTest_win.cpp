@@ -87,16 +87,29 @@ TEST(Interruptions, WindowClosedWhileTheCompilerRunsEndsTheProgramOnceTheRunIsDo
         r.program.ClickPatch();
         ASSERT_TRUE(WaitFor([&] { return CompilerRuns(r.install) == 1; }))
             << c.name << ": the compiler never started";
-        PostMessageA(r.program.Main(), c.message, c.wParam, 0);
-        // Looked at once: the compiler cannot end before the release below, and the program
-        // must not end before its compiler.
+        const HWND main = r.program.Main();
+        PostMessageA(main, c.message, c.wParam, 0);
+        // The close gets its chance before the compiler is let go. A program that took messages
+        // while its compiler ran would take the close at once (its window gone, or the program
+        // ended); one whose only thread waits for the compiler takes none, and the system reports
+        // its window hung once it has taken none for a few seconds. A slow machine can at most
+        // make a program that takes messages look hung (its fault then goes unseen); it never
+        // makes a program that waits answer.
+        const bool taken = WaitFor([&] {
+            return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0 || !IsWindow(main) ||
+                   IsHungAppWindow(main);
+        });
+        EXPECT_TRUE(taken) << c.name << ": the window kept answering for the whole ceiling while "
+                           << "the compiler waited; the program's one thread should be waiting for "
+                           << "the compiler";
         EXPECT_EQ(WaitForSingleObject(process.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
             << c.name << ": the program ended while its compiler ran";
+        EXPECT_TRUE(IsWindow(main)) << c.name << ": the window went while its compiler ran";
         release.Release();
 
         EXPECT_EQ(ExitCodeOnceEnded(process.get()), 0u)
             << c.name << ": exit code (259: still running after the ceiling)";
-        EXPECT_FALSE(IsWindow(r.program.Main())) << c.name;
+        EXPECT_FALSE(IsWindow(main)) << c.name;
         EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample())) << c.name;
         EXPECT_EQ(ReadBytes(r.install.UnitFile()),
                   StandinUnitContent(r.install.SourceFile(), PatchedSample()))
@@ -157,15 +170,7 @@ TEST(Interruptions, ProgramKilledWhileTheCompilerRunsLeavesItsCaptureFileToTheNe
     EXPECT_EQ(again.Output(),
               "The unit of WinHelpViewer.pas is out of date; click Patch to rebuild it.\r\n");
     again.ClickPatch();
-    HWND box = again.WaitForWindow(WindowTitle);
-    ASSERT_NE(box, nullptr) << "no error display";
-    EXPECT_EQ(BoxText(box),
-              "Another run of Quillmend is changing this installation: " + r.install.SourceFile() +
-                  ". Nothing was changed; try again when it has finished.");
-    EXPECT_TRUE(BoxShowsStopIcon(box));
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(ProgramDriver::WaitGone(box));
-    again.Settle();
+    EXPECT_EQ(again.AnswerErrorBox(), BusyText(r.install.SourceFile()));
     EXPECT_EQ(again.WaitForWindow(PromptCaption, 0), nullptr) << "the click asked";
     EXPECT_EQ(again.Status(), "");
     EXPECT_EQ(again.Output(), "");
@@ -203,7 +208,7 @@ TEST(Interruptions, ProgramKilledWhileTheCompilerRunsLeavesItsCaptureFileToTheNe
     EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()));
     EXPECT_EQ(ReadBytes(r.install.UnitFile()),
               StandinUnitContent(r.install.SourceFile(), PatchedSample()));
-    ExpectNoBoxShown(again, WindowTitle, "click after the compiler ended");
+    ExpectNoBoxShown(again, QuillmendTitle, "click after the compiler ended");
     EXPECT_EQ(EntriesOf(r.install.WorkFolder()), std::vector<std::string>{});
     EXPECT_EQ(EntriesOf(r.install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
     EXPECT_TRUE(IsWindowVisible(again.Main()));
