@@ -77,7 +77,7 @@ TEST_F(MessageBoxTest, DefaultErrorDisplayAddsThePeriodAndShowsTheStopIcon) {
     };
     for (const auto& c : cases) {
         Seen seen;
-        BoxAnswerer answer(ErrorDisplayCaption, [&](HWND box) {
+        BoxAnswerer answer(QuillmendTitle, [&](HWND box) {
             seen.text = BoxText(box);
             seen.icon = BoxIcon(box);
             PostMessageA(box, WM_COMMAND, IDOK, 0);
@@ -93,7 +93,7 @@ TEST_F(MessageBoxTest, DefaultErrorDisplayCancelsAMouseCapture) {
     SetCapture(form.Control(IdMemo1));
     ASSERT_EQ(GetCapture(), form.Control(IdMemo1));
     HWND captureDuringBox = form.Control(IdMemo1);
-    BoxAnswerer answer(ErrorDisplayCaption, [&](HWND box) {
+    BoxAnswerer answer(QuillmendTitle, [&](HWND box) {
         GUITHREADINFO info = {};
         info.cbSize = sizeof info;
         GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &info);

@@ -21,13 +21,13 @@ TEST(Program, ShowsItsWindowCentredAndEndsWithZeroOnClose) {
     HWND main = nullptr;
     WaitFor([&] {
         // A box of the start-up lookup may come first; the window shows once it is closed.
-        if (HWND box = FindTopWindow({program.Id(), "#32770", "Delphi2005 - Quillmend"}))
+        if (HWND box = FindTopWindow({program.Id(), "#32770", QuillmendTitle}))
             PostMessageA(box, WM_COMMAND, IDOK, 0);
         main = FindTopWindow({program.Id(), "TForm1", std::nullopt});
         return main != nullptr || program.HasEnded();
     });
     ASSERT_NE(main, nullptr) << "no visible TForm1 window";
-    EXPECT_EQ(WindowText(main), "Delphi2005 - Quillmend");
+    EXPECT_EQ(WindowText(main), QuillmendTitle);
 
     HDC screen = GetDC(nullptr);
     int dpi = GetDeviceCaps(screen, LOGPIXELSY);

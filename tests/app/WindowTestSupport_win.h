@@ -3,6 +3,7 @@
 // a modal box of this process, looks at it and answers it, while the test's thread sits in the box.
 // Finding windows and reading boxes are the harness's; the waits have its ceiling of minutes.
 
+#include "tools/drive/ProgramDriver_win.h"
 #include "tools/harness/Boxes_win.h"
 #include "tools/harness/WindowSearch_win.h"
 
@@ -12,10 +13,10 @@
 #include <thread>
 #include <windows.h>
 
-// The captions of the program's Yes/No prompt and of its error display, as the user reads them:
-// written here by hand, not taken from the program, so that finding a box by its caption checks it.
+// The caption of the program's Yes/No prompt as the user reads it (its error display has the
+// driver's QuillmendTitle): written by hand, not taken from the program, so that finding a box by
+// its caption checks it.
 inline constexpr const char* PromptCaption = "Best\xE4tigen";
-inline constexpr const char* ErrorDisplayCaption = "Delphi2005 - Quillmend";
 
 // A failed check of a box's icon names the icons.
 inline void PrintTo(SystemIcon icon, std::ostream* out) {

@@ -10,6 +10,7 @@
 
 #include "tools/harness/SampleInstallation_win.h"
 #include "tools/harness/SystemText_win.h"
+#include "tools/harness/WaitCeiling_win.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,6 @@
 #include <string>
 
 namespace {
-
-// How long a run may take on a loaded machine before the test gives up on it; no measure.
-constexpr DWORD WaitCeilingMs = 5 * 60 * 1000;
 
 // What the compiler prints, in the OEM code page as a console program prints: 0x81 before an "A".
 // In 850 0x81 is the u-umlaut, in 866 the Cyrillic capital BE; in 932 the two bytes are one
@@ -246,10 +244,10 @@ Outcome RunCli(const std::wstring& arguments, Streams streams, const std::string
         ADD_FAILURE() << "cannot start quillmend-cli.exe: error " << GetLastError();
         return outcome;
     }
-    outcome.ended = WaitForSingleObject(started.hProcess, WaitCeilingMs) == WAIT_OBJECT_0;
+    outcome.ended = WaitForSingleObject(started.hProcess, GenerousWaitMs) == WAIT_OBJECT_0;
     if (!outcome.ended) {
         TerminateProcess(started.hProcess, 99);
-        WaitForSingleObject(started.hProcess, WaitCeilingMs);
+        WaitForSingleObject(started.hProcess, GenerousWaitMs);
     }
     GetExitCodeProcess(started.hProcess, &outcome.exitCode);
     CloseHandle(started.hThread);

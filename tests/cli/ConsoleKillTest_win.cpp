@@ -11,6 +11,7 @@
 #include "cli/ConsoleRun_win.h"
 #include "cli/SampleSources.h"
 #include "fixtures/Fixtures.h"
+#include "support/SameBytes.h"
 #include "tools/harness/ReleaseEvent_win.h"
 #include "tools/standin-compiler/StandinRules.h"
 
@@ -45,17 +46,6 @@ std::string OldSource() {
 }
 std::string NewSource() {
     return Padding() + FixtureBytes("WinHelpViewer.patched.pas");
-}
-
-// Where two texts first differ, to say what a torn source looks like without printing 30 MB.
-std::string Difference(const std::string& got, const std::string& old, const std::string& now) {
-    const auto firstDifference = [&](const std::string& other) {
-        const auto at = std::mismatch(got.begin(), got.end(), other.begin(), other.end());
-        return std::to_string(at.first - got.begin());
-    };
-    return "got " + std::to_string(got.size()) + " bytes; old " + std::to_string(old.size()) +
-           " differs at " + firstDifference(old) + ", new " + std::to_string(now.size()) +
-           " differs at " + firstDifference(now);
 }
 
 // The files beside the source that tell how far a run got: the save writes the new bytes into
@@ -347,7 +337,7 @@ Kill KillThenStatusAndApply(const Moment& moment) {
                    : bytes != old              ? Landing::Torn
                    : Exists(SaveFile(install)) ? Landing::DuringTheSave
                                                : Landing::BeforeTheSave;
-    EXPECT_TRUE(bytes == old || bytes == now) << Difference(bytes, old, now);
+    EXPECT_TRUE(SameBytesAsEither(bytes, old, now));
 
     // status names the state the source is in, and the rebuild owed whenever the record is there.
     // The record names the state the save was to give, whenever the kill came: it is written aside
@@ -379,7 +369,7 @@ Kill KillThenStatusAndApply(const Moment& moment) {
         << "killed " << LandingText(kill.landing) << ", the later apply said \"" << last
         << "\"; allowed there: " << Listed(answers);
     const std::string after = ReadBytes(source);
-    EXPECT_TRUE(after == now) << Difference(after, old, now);
+    EXPECT_TRUE(SameBytes(after, now));
     // A save cut off midway is replaced by the later one, and the rebuild it owed is paid.
     EXPECT_EQ(EntriesOf(install.VclFolder()), std::vector<std::string>{"WinHelpViewer.pas"});
     EXPECT_EQ(ReadBytes(install.UnitFile()), StandinUnitContent(source, now));
@@ -463,7 +453,7 @@ TEST(ConsoleHeldMidway, CompilerDeletedDuringTheSaveIsExitCode6AndTheSourcePutBa
         // No compiler touched the unit: nothing is owed, and no record is left.
         EXPECT_EQ(err.find("A rebuild is owed"), std::string::npos) << err;
         const std::string bytes = ReadBytes(source);
-        EXPECT_TRUE(bytes == old) << Difference(bytes, old, NewSource());
+        EXPECT_TRUE(SameBytes(bytes, old));
         EXPECT_FALSE(Exists(setup.install.CompilerLog()));
         EXPECT_EQ(EntriesOf(setup.install.VclFolder()),
                   std::vector<std::string>{"WinHelpViewer.pas"});

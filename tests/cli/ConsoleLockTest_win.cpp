@@ -37,17 +37,6 @@ void StartFrom(const SampleInstallation& install, const std::string& source) {
     DeleteFileA(install.CompilerLog().c_str());
 }
 
-// Polls until the condition holds, up to the ceiling.
-template <class Condition> bool WaitUntil(Condition condition) {
-    const ULONGLONG deadline = GetTickCount64() + WaitCeilingMs;
-    while (GetTickCount64() < deadline) {
-        if (condition())
-            return true;
-        Sleep(1);
-    }
-    return condition();
-}
-
 // The text with {source} made the source's path.
 std::string WithSource(std::string text, const std::string& sourcePath) {
     const std::string mark = "{source}";
@@ -173,7 +162,7 @@ TEST_P(ConsoleTogether, EachRunDoesItsWholeJobOrEndsBusyAndTheInstallationAgrees
             // would not wait has ended (having found the lock held, or come after it); or once
             // both have ended without a compiler. Only a run that holds the lock has printed
             // anything before it ends: the status line of its change.
-            const bool met = WaitUntil([&] {
+            const bool met = WaitFor([&] {
                 const int compilers = CompilerRuns(install);
                 compilersAtOnce = std::max(compilersAtOnce, compilers);
                 if (children[0]->HasEnded() && children[1]->HasEnded())
@@ -352,7 +341,7 @@ TEST_P(ConsoleWhileHeld, SecondRunEndsBusyAtOnceOrWaitsAndWorksOnWhatTheFirstLef
     ExpectBusyStatus(setup, sourcePath);
     if (!c.secondWaits) {
         // A compiler of its own would wait as the first one's does.
-        WaitUntil([&] { return second.HasEnded() || CompilerRuns(install) > 1; });
+        WaitFor([&] { return second.HasEnded() || CompilerRuns(install) > 1; });
         EXPECT_FALSE(first.HasEnded());
         if (second.HasEnded())
             ExpectEndedBusy(OutcomeOf(second, secondStart), sourcePath);

@@ -40,7 +40,9 @@ const Locale Locales[] = {
      L"dcc32\u044CA first line\r\ndcc32\u0403A second line\r\n"},
 };
 
-const wchar_t* const WideTitle = L"Delphi2005 - Quillmend";
+// The driver's title as the characters a person reads: it is plain ASCII, the same in every code
+// page.
+const std::wstring WideTitle(QuillmendTitle, QuillmendTitle + std::strlen(QuillmendTitle));
 
 class CodePages : public testing::Test {
   protected:
@@ -160,7 +162,7 @@ TEST_F(CodePages, SourceThatCannotBeOpenedShowsGeoeffnetThePathAndTheSystemsText
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE) << "error " << GetLastError();
     r.program.ClickPatch();
-    HWND box = r.program.WaitForWindow(QuillmendTitle);
+    HWND box = r.program.WaitForErrorBox();
     CloseHandle(held);
     ASSERT_NE(box, nullptr) << "no error display";
     // The system's text in the language of this locale, read wide from the system itself.
@@ -174,10 +176,7 @@ TEST_F(CodePages, SourceThatCannotBeOpenedShowsGeoeffnetThePathAndTheSystemsText
                                     L"source\\Win32\\vcl\\WinHelpViewer.pas kann nicht "
                                     L"ge\u00F6ffnet werden. " +
                                     system + L".");
-    EXPECT_TRUE(BoxShowsStopIcon(box));
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(ProgramDriver::WaitGone(box));
-    r.program.Settle();
+    r.program.AnswerBox(box);
     EXPECT_EQ(r.program.Status(), "");
     EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), SampleUnitBytes()));
     EXPECT_EQ(CompilerRuns(r.install), 0);
@@ -192,12 +191,11 @@ TEST_F(CodePages, RootDirOfAnotherTypeShowsFuer) {
     SampleInstallation::SetRootDir(REG_DWORD, &number, sizeof number);
     ProgramDriver program(install.Program(), install.WorkFolder());
     // Shown while the window is still hidden.
-    HWND box = program.WaitForWindow(QuillmendTitle);
+    HWND box = program.WaitForErrorBox();
     ASSERT_NE(box, nullptr) << "no error display";
     EXPECT_EQ(Caption(box), WideTitle);
     EXPECT_EQ(WideBoxText(box), L"Ung\u00FCltiger Datentyp f\u00FCr 'RootDir'");
-    EXPECT_TRUE(BoxShowsStopIcon(box));
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    program.AnswerBox(box);
     ASSERT_TRUE(program.WaitForMainWindow()) << program.Error();
     EXPECT_EQ(program.Status(), "...");
     EXPECT_EQ(program.Close(), 0u);

@@ -64,7 +64,7 @@ TEST(InstallationLock, ClickWhileAConsoleRunHoldsItShowsTheBusyTextAndChangesNot
     EXPECT_EQ(EntriesOf(r.install.VclFolder()), held);
 
     r.program.ClickPatch();
-    EXPECT_EQ(r.AnswerErrorDisplay(), BusyText(r.install.SourceFile()));
+    EXPECT_EQ(r.program.AnswerErrorBox(), BusyText(r.install.SourceFile()));
     ExpectNoBoxShown(r.program, PromptCaption, "busy click");
     EXPECT_EQ(r.program.Status(), "");
     EXPECT_EQ(r.program.Output(), "");
@@ -148,7 +148,7 @@ TEST(InstallationLock, ConsoleRunWhileTheWindowsCompilerRunsWaitsOrEndsBusy) {
     ASSERT_TRUE(r.program.WaitUntil([&] { return !r.program.Output().empty(); }));
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
     EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, PatchedSample()));
-    ExpectNoBoxShown(r.program, WindowTitle, "after the release");
+    ExpectNoBoxShown(r.program, QuillmendTitle, "after the release");
     EXPECT_EQ(CompilerRuns(r.install), 2);
     EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), RemovedSample()));
     EXPECT_EQ(ReadBytes(r.install.UnitFile()),
@@ -191,7 +191,7 @@ TEST(InstallationLock, YesActsOnTheSourceAsItIsWhenTheAnswerComes) {
         ASSERT_TRUE(r.program.WaitUntil([&] { return r.program.Status() == c.status; }))
             << c.name << ": status " << r.program.Status();
         EXPECT_TRUE(ProgramDriver::WaitGone(prompt)) << c.name;
-        ExpectNoBoxShown(r.program, WindowTitle, c.name);
+        ExpectNoBoxShown(r.program, QuillmendTitle, c.name);
         EXPECT_EQ(r.program.Output(), "") << c.name;
         EXPECT_EQ(CompilerRuns(r.install), 0) << c.name;
         EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), c.replacement)) << c.name;

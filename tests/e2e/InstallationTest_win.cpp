@@ -35,7 +35,7 @@ TEST(Installation, ShowsTheMarksStatusAndButtonForWhatIsThere) {
         ASSERT_TRUE(program.WaitForMainWindow()) << c.name << ": " << program.Error();
         // Settled, the start-up is over: a box not up now never comes.
         program.Settle();
-        EXPECT_EQ(program.WaitForWindow(WindowTitle, 0), nullptr) << c.name << ": error display";
+        EXPECT_EQ(program.WaitForWindow(QuillmendTitle, 0), nullptr) << c.name << ": error display";
         EXPECT_EQ(program.Entries(), c.entries) << c.name;
         EXPECT_EQ(program.Status(), c.status) << c.name;
         EXPECT_EQ(program.PatchEnabled(), c.enabled) << c.name;
@@ -72,13 +72,9 @@ TEST(Installation, ValueOfAnotherTypeIsReportedAndTheWindowStillShows) {
     SampleInstallation::SetRootDir(REG_DWORD, &number, sizeof number);
     const FileTree before = FilesUnder(install.Root());
     ProgramDriver program(install.Program(), install.WorkFolder());
-    HWND box = program.WaitForWindow(WindowTitle);
-    ASSERT_NE(box, nullptr) << "no error display";
-    EXPECT_EQ(BoxText(box), "Ung\xFC"
-                            "ltiger Datentyp f\xFC"
-                            "r 'RootDir'");
-    EXPECT_TRUE(BoxShowsStopIcon(box));
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program.AnswerErrorBox(), "Ung\xFC"
+                                        "ltiger Datentyp f\xFC"
+                                        "r 'RootDir'");
     ASSERT_TRUE(program.WaitForMainWindow()) << program.Error();
     EXPECT_TRUE(program.Entries().empty());
     EXPECT_EQ(program.Status(), "...");

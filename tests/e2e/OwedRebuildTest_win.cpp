@@ -151,7 +151,7 @@ TEST(OwedRebuild, ClickOnTheRecordedStateRebuildsTheUnchangedSource) {
 
         ASSERT_TRUE(r.ClickAndWaitForCompiler(0)) << c.name << ": the rebuild never showed";
         ExpectNoBoxShown(r.program, PromptCaption, c.name);
-        ExpectNoBoxShown(r.program, WindowTitle, c.name);
+        ExpectNoBoxShown(r.program, QuillmendTitle, c.name);
         EXPECT_EQ(r.program.Status(), "owed rebuild of WinHelpViewer.pas...") << c.name;
         EXPECT_EQ(CompilerRuns(r.install), 1) << c.name;
         EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), c.source)) << c.name;
@@ -200,7 +200,7 @@ TEST(OwedRebuild, ClickOnTheOtherStateChangesAsEverAndClearsTheRecord) {
             << ": the change's compiler run never showed";
         if (!c.asks)
             ExpectNoBoxShown(r.program, PromptCaption, c.name);
-        ExpectNoBoxShown(r.program, WindowTitle, c.name);
+        ExpectNoBoxShown(r.program, QuillmendTitle, c.name);
         EXPECT_EQ(r.program.Status(), c.status) << c.name;
         EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), c.after)) << c.name;
         EXPECT_EQ(ReadBytes(r.install.UnitFile()),

@@ -23,7 +23,7 @@ TEST(PatchCommandE2E, TwoClicksPatchThenRemoveOnYes) {
                                   "\" -Q -H -n" + r.install.Root() + "lib\\",
                               vclFolder));
     EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, patched));
-    ExpectNoBoxShown(r.program, WindowTitle, "first click");
+    ExpectNoBoxShown(r.program, QuillmendTitle, "first click");
 
     r.program.ClickPatch();
     HWND prompt = r.program.WaitForWindow(PromptCaption);
@@ -40,7 +40,7 @@ TEST(PatchCommandE2E, TwoClicksPatchThenRemoveOnYes) {
     EXPECT_EQ(r.program.Status(), "patch removed from WinHelpViewer.pas...");
     EXPECT_EQ(ReadBytes(r.install.UnitFile()), StandinUnitContent(r.install.SourceFile(), removed));
     EXPECT_EQ(r.program.Output(), StandinPaneText(r.install, removed));
-    ExpectNoBoxShown(r.program, WindowTitle, "second click");
+    ExpectNoBoxShown(r.program, QuillmendTitle, "second click");
     EXPECT_EQ(r.program.Close(), 0u);
 }
 
@@ -78,7 +78,7 @@ TEST(PatchCommandE2E, UnrecognisedFileIsLeftByteForByte) {
     r.program.ClickPatch();
     ASSERT_TRUE(r.program.WaitUntil([&] { return r.program.Status() == "Version not confirmed!"; }))
         << r.program.Status();
-    ExpectNoBoxShown(r.program, WindowTitle, "unrecognised");
+    ExpectNoBoxShown(r.program, QuillmendTitle, "unrecognised");
     EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), odd));
     EXPECT_EQ(CompilerRuns(r.install), 0);
     EXPECT_EQ(r.program.Output(), "");
@@ -91,17 +91,13 @@ TEST(PatchCommandE2E, ReadOnlySourceShowsTheCreateErrorAndStaysUnpatched) {
     ASSERT_TRUE(r.Ready()) << r.program.Error();
     ASSERT_TRUE(SetFileAttributesA(r.install.SourceFile().c_str(), FILE_ATTRIBUTE_READONLY));
     r.program.ClickPatch();
-    HWND box = r.program.WaitForWindow(WindowTitle);
+    HWND box = r.program.WaitForErrorBox();
     ASSERT_NE(box, nullptr) << "no error display";
-    // The save proves first that it may write the source: a read-only file denies the access.
-    EXPECT_EQ(BoxText(box), "Datei \"" + r.install.SourceFile() +
-                                "\" kann nicht erstellt werden. " +
-                                SystemTextOf(ERROR_ACCESS_DENIED) + ".");
-    EXPECT_TRUE(BoxShowsStopIcon(box));
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(ProgramDriver::WaitGone(box));
-    r.program.Settle();
+    // The save proves first that it may write the source: a read-only file denies the access.
+    EXPECT_EQ(r.program.AnswerBox(box), "Datei \"" + r.install.SourceFile() +
+                                            "\" kann nicht erstellt werden. " +
+                                            SystemTextOf(ERROR_ACCESS_DENIED) + ".");
     EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), SampleUnitBytes()));
     EXPECT_EQ(CompilerRuns(r.install), 0);
     EXPECT_EQ(r.program.Output(), "");
@@ -117,16 +113,13 @@ TEST(PatchCommandE2E, CompilerGoneAfterStartShowsTheRunnerBox) {
     r.program.ClickPatch();
     HWND box = r.program.WaitForWindow("RunCaptured Error");
     ASSERT_NE(box, nullptr) << "no runner box";
-    // The system's text alone, as the start of the program failed: no period added.
-    EXPECT_EQ(BoxText(box), SystemTextOf(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(BoxHasIcon(box));
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(ProgramDriver::WaitGone(box));
-    r.program.Settle();
+    // The system's text alone, as the start of the program failed: no period added.
+    EXPECT_EQ(r.program.AnswerBox(box), SystemTextOf(ERROR_FILE_NOT_FOUND));
     EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), PatchedSample()));
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
     EXPECT_EQ(r.program.Output(), "");
-    ExpectNoBoxShown(r.program, WindowTitle, "compiler gone");
+    ExpectNoBoxShown(r.program, QuillmendTitle, "compiler gone");
     // The new source was never compiled: owed, and named as a failed compiler's, so that the next
     // click acts as written instead of only trying the compiler again.
     r.ExpectRebuildOwed("patched\r\ncompiler failed\r\nunit: not patched\r\n", "compiler gone");
@@ -161,7 +154,7 @@ TEST(PatchCommandE2E, CompilerPrintingNothingOrBlankLinesLeavesThePaneEmpty) {
         EXPECT_EQ(ReadBytes(r.install.UnitFile()),
                   StandinUnitContent(r.install.SourceFile(), PatchedSample()))
             << settings;
-        ExpectNoBoxShown(r.program, WindowTitle, settings);
+        ExpectNoBoxShown(r.program, QuillmendTitle, settings);
         r.ExpectNothingLeftBehind(settings);
         r.ExpectStillRunningAndClose(settings);
     }
@@ -200,7 +193,7 @@ TEST(PatchCommandE2E, SourceAtThePathLimitIsFoundAndPatched) {
         return compilerRan() && !program.Output().empty() && !Exists(work / "Test.tmp");
     })) << "the click never showed the compiler's output; status "
         << program.Status();
-    ExpectNoBoxShown(program, WindowTitle, "source at the path limit");
+    ExpectNoBoxShown(program, QuillmendTitle, "source at the path limit");
     EXPECT_EQ(program.Status(), "WinHelpViewer.pas patched...");
     EXPECT_TRUE(SameBytes(ReadBytes(source), PatchedSample()));
     EXPECT_EQ(ReadBytes(root + "lib\\WinHelpViewer.dcu"),

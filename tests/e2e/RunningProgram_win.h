@@ -16,10 +16,6 @@
 #include <string>
 #include <vector>
 
-// The caption of the program's window and of its error display, as the user reads it: written
-// here by hand, not taken from the program.
-inline constexpr const char* WindowTitle = "Delphi2005 - Quillmend";
-
 // The sample unit as a click that applies the change leaves it, and as a second click that
 // removes the change leaves it: checked in by hand, byte for byte (tests/fixtures/).
 inline std::string PatchedSample() {
@@ -165,7 +161,7 @@ struct RunningProgram {
                   StandinUnitContent(install.SourceFile(), PatchedSample()))
             << context;
         EXPECT_EQ(program.Output(), StandinPaneText(install, PatchedSample())) << context;
-        ExpectNoBoxShown(program, WindowTitle, context);
+        ExpectNoBoxShown(program, QuillmendTitle, context);
         ExpectNothingLeftBehind(context);
     }
     // What a Yes that takes the change out shows and leaves: the removed source, the unit rebuilt
@@ -178,20 +174,11 @@ struct RunningProgram {
                   StandinUnitContent(install.SourceFile(), RemovedSample()))
             << context;
         EXPECT_EQ(program.Output(), StandinPaneText(install, RemovedSample())) << context;
-        ExpectNoBoxShown(program, WindowTitle, context);
+        ExpectNoBoxShown(program, QuillmendTitle, context);
     }
-    // Closes the error display that the click brought up and returns its text, "" when none came.
-    std::string AnswerErrorDisplay() {
-        HWND box = program.WaitForWindow(WindowTitle);
-        if (!box)
-            return "";
-        const std::string text = BoxText(box);
-        EXPECT_TRUE(BoxShowsStopIcon(box)) << "error display " << text;
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        EXPECT_TRUE(ProgramDriver::WaitGone(box)) << "error display " << text;
-        program.Settle();
-        return text;
-    }
+    // The driver's AnswerErrorBox: closes the error display that the click brought up and returns
+    // its text, "" when none came.
+    std::string AnswerErrorDisplay() { return program.AnswerErrorBox(); }
     // The program still answers and ends normally when closed.
     void ExpectStillRunningAndClose(const std::string& context) {
         EXPECT_TRUE(IsWindowVisible(program.Main())) << context;

@@ -39,17 +39,6 @@ std::unique_ptr<PatchServices> Services(Boxes& boxes, unsigned long lockWaitMs =
         capturePath, {}, lockWaitMs);
 }
 
-// Polls until the condition holds, up to the ceiling of every wait of the tests.
-template <class Condition> bool WaitFor(Condition condition) {
-    const ULONGLONG deadline = GetTickCount64() + WaitCeilingMs;
-    while (!condition()) {
-        if (GetTickCount64() >= deadline)
-            return false;
-        Sleep(10);
-    }
-    return true;
-}
-
 std::string CannotCreate(const std::string& fullPath, DWORD code) {
     return "Datei \"" + fullPath + "\" kann nicht erstellt werden. " + SystemTextOf(code);
 }
@@ -381,7 +370,7 @@ TEST_F(PatchServicesTest, CompilerOfARunHoldsTheLockUntilItEnds) {
     EXPECT_TRUE(run.Succeeded()) << run.started << " " << run.exitCode;
     EXPECT_FALSE(run.readBackError);
     // The compiler's handles go a moment after its end under Wine: waited for.
-    std::unique_ptr<PatchServices> later = Services(boxes, WaitCeilingMs);
+    std::unique_ptr<PatchServices> later = Services(boxes, GenerousWaitMs);
     EXPECT_NE(later->LockInstallation(source), nullptr) << "still locked after the compiler ended";
     EXPECT_EQ(folder.Entries(), (Names{"WinHelpViewer.pas", "bin", "lib"}));
 }

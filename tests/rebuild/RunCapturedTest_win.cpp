@@ -325,11 +325,10 @@ TEST_F(RunCapturedTest, ReadBackFailureIsPassedOnAfterCleanUp) {
     // Once the copy has let go, the file is free again: our own handle was closed, so the next run
     // can create it.
     ASSERT_TRUE(WriteBytes(elsewhere_ / "release", ""));
-    for (int waited = 0; Exists(CaptureFile()) && waited < 300000; waited += 50) {
+    EXPECT_TRUE(WaitFor([&] {
         DeleteFileA(CaptureFile().c_str());
-        Sleep(50);
-    }
-    EXPECT_FALSE(Exists(CaptureFile()));
+        return !Exists(CaptureFile());
+    }));
     LineList next;
     EXPECT_TRUE(RunChild("--line again", next));
     EXPECT_EQ(Lines{"again"}, next.Lines());
@@ -390,11 +389,11 @@ TEST_F(RunCapturedTest, ReadBackFailureComesBackWithTheExitCode) {
 
         ASSERT_TRUE(WriteBytes(release, ""));
         for (const std::string& file : {CaptureFile(), errorFile}) {
-            for (int waited = 0; Exists(file) && waited < 300000; waited += 50) {
+            const bool gone = WaitFor([&] {
                 DeleteFileA(file.c_str());
-                Sleep(50);
-            }
-            EXPECT_FALSE(Exists(file)) << c.name;
+                return !Exists(file);
+            });
+            EXPECT_TRUE(gone) << c.name << ": " << file;
         }
     }
     EXPECT_EQ(Lines{}, boxes_);
@@ -450,7 +449,7 @@ TEST_F(RunCapturedTest, ChildStillRunningWhenItsTimeIsUpIsEndedAndSaidSo) {
         unsigned long exitCode;
         Lines output;
     } cases[] = {
-        {"ends in its time", WaitCeilingMs, "--line x --exit 3", false, 3, {"x"}},
+        {"ends in its time", GenerousWaitMs, "--line x --exit 3", false, 3, {"x"}},
         {"no time set", 0, "--line x --exit 3", false, 3, {"x"}},
         // It prints nothing, so what it had printed when it was ended is known.
         {"still running", 1, "--wait-for " + Quoted(never), true, ERROR_TIMEOUT, {}},
@@ -549,10 +548,10 @@ TEST_F(WideCaptureTest, ErrorsNameThePathWithAQuestionMarkForEachLetterTheCodePa
     }
     EXPECT_EQ(Lines{"before"}, output.Lines());
     ASSERT_TRUE(WriteBytes(release, ""));
-    for (int waited = 0; !capture_.Entries().empty() && waited < 300000; waited += 50) {
+    WaitFor([&] {
         DeleteFileW(output_.c_str());
-        Sleep(50);
-    }
+        return capture_.Entries().empty();
+    });
     EXPECT_EQ(WideNames{}, capture_.Entries());
     EXPECT_EQ(Lines{}, boxes_);
 }

@@ -50,16 +50,14 @@ TEST(BadRegistryValue, EachWrongTypeIsReportedOrReadAsEmpty) {
         const FileTree before = FilesUnder(install.Root());
         ProgramDriver program(install.Program(), install.WorkFolder());
         if (c.error) {
-            HWND box = program.WaitForWindow(WindowTitle);
-            ASSERT_NE(box, nullptr) << c.name << ": no error display";
-            EXPECT_EQ(BoxText(box), c.error) << c.name;
-            EXPECT_TRUE(BoxShowsStopIcon(box)) << c.name;
-            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            // The driver's own failures (the icon, a box that stays) name the case too.
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(program.AnswerErrorBox(), c.error);
         }
         ASSERT_TRUE(program.WaitForMainWindow()) << c.name << ": " << program.Error();
         // Settled, the start-up is over: a box not up now never comes.
         program.Settle();
-        EXPECT_EQ(program.WaitForWindow(WindowTitle, 0), nullptr)
+        EXPECT_EQ(program.WaitForWindow(QuillmendTitle, 0), nullptr)
             << c.name << ": an error display left up";
         EXPECT_EQ(program.Entries(), c.entries) << c.name;
         EXPECT_EQ(program.Status(), c.status) << c.name;
@@ -96,7 +94,7 @@ TEST(BadRegistryValue, RootIsTakenAsStoredUpToItsFirstNul) {
         ProgramDriver program(install.Program(), install.WorkFolder());
         ASSERT_TRUE(program.WaitForMainWindow()) << c.name << ": " << program.Error();
         // Settled, the start-up is over: a box not up now never comes.
-        ExpectNoBoxShown(program, WindowTitle, c.name);
+        ExpectNoBoxShown(program, QuillmendTitle, c.name);
         EXPECT_EQ(program.Entries(), c.entries) << c.name;
         EXPECT_EQ(program.Status(), c.status) << c.name;
         EXPECT_EQ(program.Close(), 0u) << c.name;
@@ -124,7 +122,7 @@ TEST(BadSource, UnrecognisedContentIsNeverWritten) {
             return r.program.Status() == "Version not confirmed!";
         })) << c.name
             << ": status " << r.program.Status();
-        ExpectNoBoxShown(r.program, WindowTitle, c.name);
+        ExpectNoBoxShown(r.program, QuillmendTitle, c.name);
         EXPECT_TRUE(SameBytes(ReadBytes(r.install.SourceFile()), c.bytes)) << c.name;
         EXPECT_EQ(r.program.Output(), "") << c.name;
         EXPECT_EQ(CompilerRuns(r.install), 0) << c.name;

@@ -37,13 +37,7 @@ TEST(Faults, DiskFullDuringTheSaveKeepsTheOldSource) {
     ASSERT_TRUE(program.WaitForMainWindow()) << program.Error();
     ASSERT_EQ(program.Status(), "Ready (all files found)");
     program.ClickPatch();
-    HWND box = program.WaitForWindow(WindowTitle);
-    ASSERT_NE(box, nullptr) << "no error display";
-    EXPECT_EQ(BoxText(box), "Stream-Schreibfehler.");
-    EXPECT_TRUE(BoxShowsStopIcon(box));
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(ProgramDriver::WaitGone(box));
-    program.Settle();
+    EXPECT_EQ(program.AnswerErrorBox(), "Stream-Schreibfehler.");
     EXPECT_EQ(program.Status(), "WinHelpViewer.pas patched...");
     EXPECT_EQ(program.Output(), "");
     EXPECT_TRUE(SameBytes(ReadBytes(sourcePath), source)) << "the source changed on a failed save";
@@ -53,7 +47,7 @@ TEST(Faults, DiskFullDuringTheSaveKeepsTheOldSource) {
     // The placeholder compiler is no program: had the click tried to start it, the runner's box
     // would be up.
     ExpectNoBoxShown(program, "RunCaptured Error", "disk full");
-    ExpectNoBoxShown(program, WindowTitle, "disk full");
+    ExpectNoBoxShown(program, QuillmendTitle, "disk full");
     EXPECT_TRUE(IsWindowVisible(program.Main()));
     EXPECT_EQ(program.Close(), 0u);
 
@@ -86,10 +80,10 @@ TEST(Faults, SourceOpenElsewhereOrGoneIsAnOpenErrorAndChangesNothing) {
         ASSERT_TRUE(c.deleteIt || held != INVALID_HANDLE_VALUE) << c.name;
 
         r.program.ClickPatch();
-        EXPECT_EQ(r.AnswerErrorDisplay(), "Datei " + r.install.SourceFile() +
-                                              " kann nicht ge\xF6"
-                                              "ffnet werden. " +
-                                              SystemTextOf(c.systemError) + ".")
+        EXPECT_EQ(r.program.AnswerErrorBox(), "Datei " + r.install.SourceFile() +
+                                                  " kann nicht ge\xF6"
+                                                  "ffnet werden. " +
+                                                  SystemTextOf(c.systemError) + ".")
             << c.name;
         EXPECT_EQ(r.program.Status(), "") << c.name;
         EXPECT_EQ(r.program.Output(), "") << c.name;
@@ -131,21 +125,12 @@ TEST(Faults, SourceThatCannotBeReadIsAReadErrorAndChangesNothing) {
                                         std::vector<std::string>{install.SourceFile()});
     ASSERT_EQ(failing->Failure(), "");
     program.ClickPatch();
-    HWND box = program.WaitForWindow(WindowTitle);
-    ASSERT_NE(box, nullptr) << "no error display";
-    char caption[256] = {};
-    GetWindowTextA(box, caption, sizeof caption);
-    EXPECT_STREQ(caption, WindowTitle);
     // The program's own fixed text: the system's reason for the failed read is not in it.
-    EXPECT_EQ(BoxText(box), "Stream-Lesefehler.");
-    EXPECT_TRUE(BoxShowsStopIcon(box));
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(ProgramDriver::WaitGone(box));
-    program.Settle();
+    EXPECT_EQ(program.AnswerErrorBox(), "Stream-Lesefehler.");
     EXPECT_EQ(program.Status(), "");
     EXPECT_EQ(program.Output(), "");
     ExpectNoBoxShown(program, "RunCaptured Error", "read error");
-    ExpectNoBoxShown(program, WindowTitle, "read error");
+    ExpectNoBoxShown(program, QuillmendTitle, "read error");
     EXPECT_TRUE(IsWindowVisible(program.Main()));
     EXPECT_EQ(program.Close(), 0u);
 
@@ -176,16 +161,11 @@ TEST(Faults, UnwritableCurrentFolderReportsTheCaptureFileBeforeTheSave) {
     ASSERT_TRUE(program.WaitForMainWindow()) << program.Error();
     ASSERT_EQ(program.Status(), "Ready (all files found)");
     program.ClickPatch();
-    HWND box = program.WaitForWindow(WindowTitle);
-    ASSERT_NE(box, nullptr) << "no error display";
     // The capture file is proved creatable as it will be made: for writing, in a folder that
     // denies it.
-    EXPECT_EQ(BoxText(box), "Datei \"" + folder + "Test.tmp\" kann nicht erstellt werden. " +
-                                SystemTextOf(ERROR_ACCESS_DENIED) + ".");
-    EXPECT_TRUE(BoxShowsStopIcon(box));
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(ProgramDriver::WaitGone(box));
-    program.Settle();
+    EXPECT_EQ(program.AnswerErrorBox(), "Datei \"" + folder +
+                                            "Test.tmp\" kann nicht erstellt werden. " +
+                                            SystemTextOf(ERROR_ACCESS_DENIED) + ".");
     EXPECT_EQ(program.Status(), "WinHelpViewer.pas patched...");
     EXPECT_EQ(program.Output(), "");
     // The capture file is tried before the save, so no source is left patched without a rebuilt
@@ -231,17 +211,13 @@ TEST(Faults, CaptureHeldPastTheCompilersEndIsAnOpenErrorAfterTheSave) {
     ASSERT_TRUE(r.Ready()) << r.program.Error();
     const std::string capture = r.install.WorkFolder() + "Test.tmp";
     r.program.ClickPatch();
-    HWND box = r.program.WaitForWindow(WindowTitle);
+    HWND box = r.program.WaitForErrorBox();
     ASSERT_NE(box, nullptr) << "no error display";
-    EXPECT_EQ(BoxText(box), "Datei " + capture +
-                                " kann nicht ge\xF6"
-                                "ffnet werden. " +
-                                SystemTextOf(ERROR_SHARING_VIOLATION) + ".");
-    EXPECT_TRUE(BoxShowsStopIcon(box));
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(ProgramDriver::WaitGone(box));
-    r.program.Settle();
+    EXPECT_EQ(r.program.AnswerBox(box), "Datei " + capture +
+                                            " kann nicht ge\xF6"
+                                            "ffnet werden. " +
+                                            SystemTextOf(ERROR_SHARING_VIOLATION) + ".");
     EXPECT_EQ(r.program.Output(), "");
     EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...");
     EXPECT_EQ(CompilerRuns(r.install), 1);
@@ -254,7 +230,7 @@ TEST(Faults, CaptureHeldPastTheCompilersEndIsAnOpenErrorAfterTheSave) {
 
     // The holder still holds the lock it inherited: a click changes nothing.
     r.program.ClickPatch();
-    EXPECT_EQ(r.AnswerErrorDisplay(),
+    EXPECT_EQ(r.program.AnswerErrorBox(),
               "Another run of Quillmend is changing this installation: " + r.install.SourceFile() +
                   ". Nothing was changed; try again when it has finished.");
     EXPECT_EQ(r.program.WaitForWindow("Best\xE4tigen", 0), nullptr) << "the busy click asked";
@@ -307,12 +283,15 @@ TEST(Faults, CompilerOutcomesShowItsOutputAndLeaveThePatchedSource) {
         RunningProgram r(SampleUnitBytes(), c.settings);
         ASSERT_TRUE(r.Ready()) << c.settings << ": " << r.program.Error();
         r.program.ClickPatch();
+        // 50 MB through the capture file into the pane is the largest job of any case: a minute
+        // or two alone, several times that under emulation or beside a full machine, so it gets
+        // three of the ordinary ceiling (the test program's CTest ceiling is 900 s).
         ASSERT_TRUE(r.program.WaitUntil(
             [&] {
                 return CompilerRuns(r.install) == 1 && !r.program.Output().empty() &&
                        !Exists(r.install.WorkFolder() + "Test.tmp");
             },
-            540000))
+            3 * GenerousWaitMs))
             << c.settings << ": the output never showed";
         std::string expected = StandinPaneText(r.install, PatchedSample());
         if (c.bigMegabytes > 0)
@@ -323,7 +302,7 @@ TEST(Faults, CompilerOutcomesShowItsOutputAndLeaveThePatchedSource) {
         EXPECT_EQ(ReadBytes(r.install.UnitFile()),
                   StandinUnitContent(r.install.SourceFile(), PatchedSample()))
             << c.settings;
-        ExpectNoBoxShown(r.program, WindowTitle, c.settings);
+        ExpectNoBoxShown(r.program, QuillmendTitle, c.settings);
         if (c.owed)
             r.ExpectRebuildOwed("patched\r\ncompiler failed\r\nunit: not patched\r\n", c.settings);
         else

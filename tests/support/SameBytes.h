@@ -47,8 +47,23 @@ inline testing::AssertionResult SameBytes(const std::string& got, const std::str
     const std::size_t before = at > context ? at - context : 0;
     return testing::AssertionFailure()
            << "got " << got.size() << " bytes, expected " << expected.size()
-           << "; they first differ at offset " << at << "\n  the same before it: "
-           << same_bytes::Quoted(expected, before, at)
+           << "; they first differ at offset " << at
+           << "\n  the same before it: " << same_bytes::Quoted(expected, before, at)
            << "\n  got from there:      " << same_bytes::Quoted(got, at, at + context)
            << "\n  expected from there: " << same_bytes::Quoted(expected, at, at + context);
+}
+
+// EXPECT_TRUE(SameBytesAsEither(ReadBytes(file), before, after)): the bytes are one or the other
+// whole (a save that was cut off); a failure shows where they part from each.
+inline testing::AssertionResult SameBytesAsEither(const std::string& got, const std::string& first,
+                                                  const std::string& second) {
+    testing::AssertionResult asFirst = SameBytes(got, first);
+    if (asFirst)
+        return asFirst;
+    testing::AssertionResult asSecond = SameBytes(got, second);
+    if (asSecond)
+        return asSecond;
+    return testing::AssertionFailure()
+           << "neither of the two.\nAgainst the first: " << asFirst.message()
+           << "\nAgainst the second: " << asSecond.message();
 }

@@ -1,5 +1,6 @@
 #include "tools/drive/ProgramDriver_win.h"
 #include "app/ControlIds.h"
+#include "tools/harness/Files_win.h"
 #include <commctrl.h>
 #include <cstring>
 
@@ -15,31 +16,24 @@ WindowQuery BoxOf(DWORD processId, const std::string& caption) {
     return {processId, "#32770", caption};
 }
 
-void EndNow(HANDLE process) {
-    TerminateProcess(process, 255);
-    WaitForSingleObject(process, GenerousWaitMs);
-}
-
 } // namespace
 
-ProgramDriver::ProgramDriver(const std::string& exePath, const std::string& currentFolder) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    std::string commandLine = "\"" + exePath + "\"";
-    if (!CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        currentFolder.c_str(), &startup, &process_)) {
-        error_ = "cannot start " + exePath + ": error " + std::to_string(GetLastError());
+ProgramDriver::ProgramDriver(const std::string& exePath, const std::string& currentFolder)
+    : started_(std::make_unique<ChildProcess>(
+          ChildProcess::Start{"\"" + exePath + "\"", currentFolder})) {
+    if (!started_->Failure().empty()) {
+        error_ = started_->Failure();
         return;
     }
-    processId_ = process_.dwProcessId;
+    processId_ = started_->Id();
 }
 
 bool ProgramDriver::WaitForMainWindow(DWORD timeoutMs) {
-    if (!process_.hProcess)
+    if (!Process() || (started_ && !started_->Failure().empty()))
         return false;
-    main_ = WaitForTopWindow(MainWindowOf(processId_), timeoutMs, process_.hProcess);
+    main_ = WaitForTopWindow(MainWindowOf(processId_), timeoutMs, Process());
     if (!main_) {
-        error_ = WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0
+        error_ = WaitForSingleObject(Process(), 0) == WAIT_OBJECT_0
                      ? "the program ended before its window showed"
                      : "no visible window after " + std::to_string(timeoutMs) + " ms";
         return false;
@@ -55,20 +49,29 @@ ProgramDriver::ProgramDriver() {
         return;
     }
     GetWindowThreadProcessId(main_, &processId_);
-    process_.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION |
-                                        PROCESS_VM_READ | PROCESS_VM_WRITE,
-                                    FALSE, processId_);
+    attached_ = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION |
+                                PROCESS_VM_READ | PROCESS_VM_WRITE,
+                            FALSE, processId_);
     Settle();
 }
 
+// The started program's job ends with started_.
 ProgramDriver::~ProgramDriver() {
-    // A program this driver started must not outlive it (a failed test stops half-way).
-    if (process_.hThread && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
-        EndNow(process_.hProcess);
-    if (process_.hProcess)
-        CloseHandle(process_.hProcess);
-    if (process_.hThread)
-        CloseHandle(process_.hThread);
+    if (attached_)
+        CloseHandle(attached_);
+}
+
+HANDLE ProgramDriver::Process() const {
+    return started_ ? started_->Process() : attached_;
+}
+
+void ProgramDriver::EndProgram() const {
+    if (started_) {
+        started_->Kill();
+    } else if (attached_) {
+        TerminateProcess(attached_, 255);
+        WaitForSingleObject(attached_, GenerousWaitMs);
+    }
 }
 
 HWND ProgramDriver::Control(int id) const {
@@ -132,7 +135,7 @@ std::vector<ListEntry> ProgramDriver::Entries() const {
         reinterpret_cast<void*>(GetProcAddress(ntdll, "NtMapViewOfSection")));
     auto unmapView = reinterpret_cast<UnmapView>(
         reinterpret_cast<void*>(GetProcAddress(ntdll, "NtUnmapViewOfSection")));
-    if (!mapView || !unmapView || !process_.hProcess)
+    if (!mapView || !unmapView || !Process())
         return entries;
 
     constexpr DWORD textSize = 260;
@@ -146,8 +149,8 @@ std::vector<ListEntry> ProgramDriver::Entries() const {
     PVOID remote = nullptr;
     SIZE_T viewSize = 0;
     constexpr DWORD ViewUnmap = 2;
-    if (local && mapView(section, process_.hProcess, &remote, 0, 0, nullptr, &viewSize, ViewUnmap,
-                         0, PAGE_READWRITE) >= 0) {
+    if (local && mapView(section, Process(), &remote, 0, 0, nullptr, &viewSize, ViewUnmap, 0,
+                         PAGE_READWRITE) >= 0) {
         HWND list = Control(IdListView1);
         // Each read waits a bounded time: a frozen window gives no entries rather than a hang.
         DWORD_PTR count = 0;
@@ -171,7 +174,7 @@ std::vector<ListEntry> ProgramDriver::Entries() const {
                 item->pszText == static_cast<char*>(remote) + sizeof(LVITEMA) ? text : "";
             entries.push_back({std::string(shown, strnlen(shown, textSize - 1)), item->iImage});
         }
-        unmapView(process_.hProcess, remote);
+        unmapView(Process(), remote);
     }
     if (local)
         UnmapViewOfFile(local);
@@ -197,24 +200,50 @@ bool ProgramDriver::WaitGone(HWND window, DWORD timeoutMs) {
     return WaitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }, timeoutMs);
 }
 
+HWND ProgramDriver::WaitForErrorBox(DWORD timeoutMs) const {
+    HWND box = WaitForWindow(QuillmendTitle, timeoutMs);
+    if (box) {
+        const SystemIcon icon = BoxIcon(box);
+        if (icon != SystemIcon::Stop)
+            ReportFailure("the error display \"" + BoxText(box) + "\" shows " +
+                          SystemIconName(icon) + ", not the stop icon");
+    }
+    return box;
+}
+
+std::string ProgramDriver::AnswerBox(HWND box) const {
+    if (!box)
+        return "";
+    const std::string text = BoxText(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    if (!WaitGone(box))
+        ReportFailure("the box \"" + text + "\" is still up after its OK");
+    Settle();
+    return text;
+}
+
+std::string ProgramDriver::AnswerErrorBox() const {
+    return AnswerBox(WaitForErrorBox());
+}
+
 void ProgramDriver::Settle() const {
     if (main_)
         SettleWindow(main_);
-    if (process_.hProcess)
-        WaitForInputIdle(process_.hProcess, GenerousWaitMs);
+    if (Process())
+        WaitForInputIdle(Process(), GenerousWaitMs);
 }
 
 DWORD ProgramDriver::Close(DWORD timeoutMs) {
-    if (!process_.hProcess)
+    if (!Process())
         return STILL_ACTIVE;
     if (main_)
         PostMessageA(main_, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(Process(), timeoutMs) != WAIT_OBJECT_0) {
         // Leave nothing running behind a failed test.
-        EndNow(process_.hProcess);
+        EndProgram();
         return STILL_ACTIVE;
     }
     DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(process_.hProcess, &code);
+    GetExitCodeProcess(Process(), &code);
     return code;
 }

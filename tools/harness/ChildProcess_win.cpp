@@ -225,7 +225,7 @@ DWORD ChildProcess::ExitCode() const {
 void ChildProcess::Kill() const {
     if (process_) {
         TerminateProcess(process_, 99);
-        WaitForSingleObject(process_, WaitCeilingMs);
+        WaitForSingleObject(process_, GenerousWaitMs);
     }
 }
 

@@ -3,15 +3,14 @@
 // starts in turn (cmd's child, the compiler) can be waited for or ended with it, and nothing of a
 // test that stopped early outlives that test.
 
+#include "tools/harness/WaitCeiling_win.h"
+
 #include <windows.h>
 
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-// How long any wait may take on a loaded machine before the test gives up on it; no measure.
-inline constexpr DWORD WaitCeilingMs = 5 * 60 * 1000;
 
 // Variables to set (or, without a value, to take away) in a child's environment.
 using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
@@ -46,9 +45,9 @@ class ChildProcess {
     DWORD Id() const { return id_; }
     bool HasEnded() const;
     // Waits for the program itself to end, up to the ceiling; false when it did not.
-    bool WaitForEnd(DWORD ceilingMs = WaitCeilingMs) const;
+    bool WaitForEnd(DWORD ceilingMs = GenerousWaitMs) const;
     // Waits until no process of its job runs any more (the program and all it started).
-    bool WaitForJobEmpty(DWORD ceilingMs = WaitCeilingMs) const;
+    bool WaitForJobEmpty(DWORD ceilingMs = GenerousWaitMs) const;
     // Ends every process of the job at once.
     void EndJob() const;
     // What the job holds, to say why it did not empty.
@@ -83,7 +82,7 @@ class ChildProcess {
 
 // Polls until the condition holds or the program has ended (then false), up to the ceiling.
 template <class Condition> bool WaitWhileRunning(const ChildProcess& child, Condition condition) {
-    const ULONGLONG deadline = GetTickCount64() + WaitCeilingMs;
+    const ULONGLONG deadline = GetTickCount64() + GenerousWaitMs;
     while (GetTickCount64() < deadline) {
         if (condition())
             return true;

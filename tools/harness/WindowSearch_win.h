@@ -1,29 +1,18 @@
 #pragma once
 // Finding a program's windows from outside it, or from a second thread of the same process, and
-// waiting for them. Every wait here is for a condition, with a ceiling of minutes: on a loaded
-// machine under Wine, what takes milliseconds alone can take many seconds.
+// waiting for them. Every wait here is for a condition, with the ceiling of WaitCeiling_win.h.
+
+#include "tools/harness/WaitCeiling_win.h"
 
 #include <windows.h>
 
 #include <optional>
 #include <string>
 
-inline constexpr DWORD GenerousWaitMs = 180000;
 // One read of another thread's window: a responsive window answers in far less, even under
 // emulation on a loaded machine; a frozen one makes the read fail within this, so that a wait that
 // reads it overshoots its own ceiling by no more.
 inline constexpr DWORD WindowReadCeilingMs = 60000;
-
-// Polls check() until it holds; false once the ceiling has passed without it holding.
-template <class Check> bool WaitFor(Check check, DWORD ceilingMs = GenerousWaitMs) {
-    const ULONGLONG start = GetTickCount64();
-    while (!check()) {
-        if (GetTickCount64() - start > ceilingMs)
-            return check();
-        Sleep(20);
-    }
-    return true;
-}
 
 // The text of a window of any process (WM_GETTEXT, waiting for a busy owner up to
 // WindowReadCeilingMs); empty when it did not answer.

@@ -4,8 +4,8 @@
 //   --stderr <text>   writes the text and CR LF to standard error
 //   --whoami          writes "program=<its own path>"
 //   --cwd             writes "cwd=<its current folder>"
-//   --priority        writes "priority=<class in hex>" once its class has become idle, or after 2
-//   min
+//   --priority        writes "priority=<class in hex>" once its class has become idle, or once the
+//                     ceiling of the tests' waits has passed
 //   --startup         writes what it was started with: "show=<wShowWindow> flags=<dwFlags in hex>",
 //                     then "stdin=" and "stderr=" each followed by "null" or "type<GetFileType>"
 //   --console         writes "console=none" when it has no console, "console=<n>" (the count of
@@ -14,13 +14,15 @@
 //   --exists <path>   writes "exists=yes" or "exists=no"
 //   --touch <path>    creates an empty file there (proof that it ran)
 //   --linger <path>   starts a copy of itself that inherits its handles and holds them until a file
-//                     exists at that path (or 5 min have passed)
+//                     exists at that path (or the ceiling has passed)
 //   --linger-stdout <path>, --linger-stderr <path>
 //                     the same, but the copy holds only the standard output, or only the standard
 //                     error
-//   --wait-for <path> waits until a file exists at that path (or 5 min have passed)
+//   --wait-for <path> waits until a file exists at that path (or the ceiling has passed)
 //   --exit <code>     the exit code (0 when not given)
 // An unknown argument is reported on standard output and ends it with exit code 99.
+
+#include "tools/harness/WaitCeiling_win.h"
 
 #include <windows.h>
 
@@ -62,19 +64,17 @@ std::string OwnPath() {
 }
 
 DWORD AwaitIdlePriority() {
-    DWORD priority = GetPriorityClass(GetCurrentProcess());
+    DWORD priority = 0;
     // The runner lowers the class just after the start, so it may not have happened yet.
-    for (int waited = 0; priority != IDLE_PRIORITY_CLASS && waited < 120000; waited += 10) {
-        Sleep(10);
+    WaitFor([&] {
         priority = GetPriorityClass(GetCurrentProcess());
-    }
+        return priority == IDLE_PRIORITY_CLASS;
+    });
     return priority;
 }
 
 void WaitForFile(const char* path) {
-    for (int waited = 0; GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES && waited < 300000;
-         waited += 10)
-        Sleep(10);
+    WaitFor([&] { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; });
 }
 
 std::string HandleState(DWORD which) {
