@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, HasTheDesignedFrameAndControlsAt96Dpi) {
     ASSERT_EQ(ScreenDpi(), 96) << "screen is at " << ScreenDpi() << " dpi";
     HWND main = form.Handle();
     EXPECT_EQ(ClassOf(main), "TForm1");
-    EXPECT_EQ(WindowText(main), "Delphi2005 - Quillmend");
+    EXPECT_EQ(WindowText(main), QuillmendTitle);
     EXPECT_FALSE(IsWindowVisible(main)) << "created hidden";
     EXPECT_NE(SendMessageA(main, WM_GETICON, ICON_BIG, 0), 0) << "program icon";
     EXPECT_NE(SendMessageA(main, WM_GETICON, ICON_SMALL, 0), 0) << "program icon, small";
@@ -406,7 +406,7 @@ TEST_F(MainWindowTest, AnErrorEscapingTheClickHandlerIsShownAndTheWindowCarriesO
     std::string shown;
     std::wstring shownWide;
     SystemIcon icon = SystemIcon::None;
-    BoxAnswerer answer(ErrorDisplayCaption, [&](HWND box) {
+    BoxAnswerer answer(QuillmendTitle, [&](HWND box) {
         shown = BoxText(box);
         for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
             wchar_t text[512] = {};
@@ -417,7 +417,7 @@ TEST_F(MainWindowTest, AnErrorEscapingTheClickHandlerIsShownAndTheWindowCarriesO
         PostMessageA(box, WM_COMMAND, IDOK, 0);
     });
     SendMessageA(Control(IdBitBtn1), BM_CLICK, 0, 0);
-    ASSERT_NE(answer.Join(), nullptr) << "no box captioned \"" << ErrorDisplayCaption << "\"";
+    ASSERT_NE(answer.Join(), nullptr) << "no box captioned \"" << QuillmendTitle << "\"";
     EXPECT_EQ(shown, "Datei C:\\x\\WinHelpViewer.pas kann nicht ge\xF6"
                      "ffnet werden. Das System kann die Datei nicht finden.");
     EXPECT_TRUE(shownWide == L"Datei C:\\x\\WinHelpViewer.pas kann nicht ge\u00F6ffnet werden. Das "
