@@ -237,9 +237,9 @@ TEST(Interruptions, SourceHeldOpenForReadingRefusesTheSaveUntilItIsLetGo) {
         ASSERT_NE(held.get(), INVALID_HANDLE_VALUE) << c.name << ": error " << GetLastError();
 
         r.program.ClickPatch();
-        EXPECT_EQ(r.AnswerErrorDisplay(), "Datei \"" + r.install.SourceFile() +
-                                              "\" kann nicht erstellt werden. " +
-                                              SystemTextOf(ERROR_SHARING_VIOLATION) + ".")
+        EXPECT_EQ(r.program.AnswerErrorBox(), "Datei \"" + r.install.SourceFile() +
+                                                  "\" kann nicht erstellt werden. " +
+                                                  SystemTextOf(ERROR_SHARING_VIOLATION) + ".")
             << c.name;
         EXPECT_EQ(r.program.Status(), "WinHelpViewer.pas patched...") << c.name;
         EXPECT_EQ(r.program.Output(), "") << c.name;

@@ -176,9 +176,6 @@ struct RunningProgram {
         EXPECT_EQ(program.Output(), StandinPaneText(install, RemovedSample())) << context;
         ExpectNoBoxShown(program, QuillmendTitle, context);
     }
-    // The driver's AnswerErrorBox: closes the error display that the click brought up and returns
-    // its text, "" when none came.
-    std::string AnswerErrorDisplay() { return program.AnswerErrorBox(); }
     // The program still answers and ends normally when closed.
     void ExpectStillRunningAndClose(const std::string& context) {
         EXPECT_TRUE(IsWindowVisible(program.Main())) << context;
