@@ -225,9 +225,10 @@ void CheckScreen(HWND main, const Density& d) {
     HWND list = GetDlgItem(GetDlgItem(main, IdPanel1), IdListView1);
     HWND button = GetDlgItem(main, IdBitBtn1);
     const RECT statusArea = ScreenRect(label);
-    Canvas status(statusArea.right - statusArea.left, statusArea.bottom - statusArea.top, face);
-    Canvas rows(d.list.width, d.list.height, Colour{255, 0, 255});
-    Canvas patch(d.button.width, d.button.height, Colour{255, 0, 255});
+    ColourCanvas status(statusArea.right - statusArea.left, statusArea.bottom - statusArea.top,
+                        face);
+    ColourCanvas rows(d.list.width, d.list.height, Colour{255, 0, 255});
+    ColourCanvas patch(d.button.width, d.button.height, Colour{255, 0, 255});
     ASSERT_TRUE(status.Ok() && rows.Ok() && patch.Ok());
     // The window is on the screen once the list's background and the button's face show.
     const auto onScreen = [&] {

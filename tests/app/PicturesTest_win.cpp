@@ -19,7 +19,7 @@ Colour ButtonFace() {
 }
 
 // The control's client area as it paints it, on a canvas of its size.
-void PrintClient(HWND control, Canvas& canvas) {
+void PrintClient(HWND control, ColourCanvas& canvas) {
     SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.Dc()),
                  PRF_CLIENT | PRF_ERASEBKGND);
 }
@@ -61,7 +61,7 @@ TEST_F(PicturesTest, FileImagesAreNothingARedCrossAndAGreenTick) {
     // On light, dark and the list's own background: what is not the picture is transparent.
     for (Colour background : {Colour{255, 255, 255}, Colour{0, 0, 0}, ButtonFace()}) {
         for (const auto& c : cases) {
-            Canvas canvas(16, 16, background);
+            ColourCanvas canvas(16, 16, background);
             ASSERT_TRUE(canvas.Ok());
             ASSERT_TRUE(ImageList_Draw(images, c.index, canvas.Dc(), 0, 0, ILD_TRANSPARENT));
             const Ink ink = InkIn(canvas, background);
@@ -120,7 +120,7 @@ TEST(FileListPictures, EachRowShowsTheTickForAPresentFileAndTheCrossForAMissingO
 
         HWND list = form.Control(IdListView1);
         const SIZE size = ClientSize(list);
-        Canvas canvas(size.cx, size.cy, ButtonFace());
+        ColourCanvas canvas(size.cx, size.cy, ButtonFace());
         ASSERT_TRUE(canvas.Ok());
         PrintClient(list, canvas);
         for (int i = 0; i < 3; ++i) {
@@ -142,7 +142,7 @@ TEST_F(PicturesTest, PatchGlyphIsInColourWhenEnabledAndOnlyGreyWhenDisabled) {
     const RECT square = GlyphSquare(size, Tahoma(-11).Drawn("Patch").cx);
     for (bool enabled : {true, false, true}) {
         form.SetPatchEnabled(enabled);
-        Canvas canvas(size.cx, size.cy, Colour{255, 0, 255});
+        ColourCanvas canvas(size.cx, size.cy, Colour{255, 0, 255});
         ASSERT_TRUE(canvas.Ok());
         PrintClient(button, canvas);
         const Ink whole = InkIn(canvas, ButtonFace());

@@ -5,6 +5,8 @@
 // a gold badge round a blue disc) and never read from the program's picture files, so a blank,
 // swapped or recoloured picture fails them.
 
+#include "tools/harness/Canvas_win.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -59,58 +61,18 @@ inline bool IsGrey(Colour c) {
     return high - low <= 16;
 }
 
-// A 32-bit top-down bitmap with a memory DC of its own.
-class Canvas {
+// The harness's canvas, filled with a colour to draw on, read back as Colours.
+class ColourCanvas : public ::Canvas {
   public:
-    Canvas(int width, int height, Colour fill) : width_(width), height_(height) {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        dc_ = CreateCompatibleDC(nullptr);
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_),
-                                   nullptr, 0);
-        old_ = SelectObject(dc_, bitmap_);
-        HBRUSH brush = CreateSolidBrush(RGB(fill.r, fill.g, fill.b));
-        RECT all = {0, 0, width, height};
-        FillRect(dc_, &all, brush);
-        DeleteObject(brush);
+    ColourCanvas(int width, int height, Colour fill) : ::Canvas(width, height) {
+        if (Ok())
+            Fill(RGB(fill.r, fill.g, fill.b));
     }
-    ~Canvas() {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    bool Ok() const { return bits_ != nullptr; }
-    HDC Dc() const { return dc_; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
     Colour At(int x, int y) const {
-        GdiFlush();
-        const RGBQUAD& q = bits_[y * width_ + x];
-        return {q.rgbRed, q.rgbGreen, q.rgbBlue};
+        const std::uint32_t p = Pixel(x, y);
+        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                static_cast<int>(p & 0xFF)};
     }
-    // What the screen shows in that rectangle (screen coordinates), as a person sees it.
-    bool CopyFromScreen(const RECT& where) {
-        HDC screen = GetDC(nullptr);
-        const BOOL copied =
-            BitBlt(dc_, 0, 0, width_, height_, screen, where.left, where.top, SRCCOPY);
-        ReleaseDC(nullptr, screen);
-        return copied != FALSE;
-    }
-
-  private:
-    int width_, height_;
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-    RGBQUAD* bits_ = nullptr;
 };
 
 // How many pixels of a part of a canvas fall under each rule, and where the coloured ones lie.
@@ -129,7 +91,7 @@ inline void Include(RECT& box, int x, int y) {
     box.right = std::max<LONG>(box.right, x + 1);
     box.bottom = std::max<LONG>(box.bottom, y + 1);
 }
-inline Ink InkIn(const Canvas& canvas, RECT part, Colour background) {
+inline Ink InkIn(const ColourCanvas& canvas, RECT part, Colour background) {
     Ink ink;
     ink.colouredBox = {part.right, part.bottom, part.left, part.top};
     ink.darkBox = ink.colouredBox;
@@ -153,7 +115,7 @@ inline Ink InkIn(const Canvas& canvas, RECT part, Colour background) {
     }
     return ink;
 }
-inline Ink InkIn(const Canvas& canvas, Colour background) {
+inline Ink InkIn(const ColourCanvas& canvas, Colour background) {
     return InkIn(canvas, {0, 0, canvas.Width(), canvas.Height()}, background);
 }
 inline std::ostream& operator<<(std::ostream& out, const Ink& ink) {
@@ -228,7 +190,7 @@ class Tahoma {
     // Where the dark pixels of the text lie when it is drawn at 0, 0 in the system's black, on a
     // canvas of this width (cut off there, as a control cuts off what does not fit).
     RECT InkBox(const std::string& text, Colour background, int width) const {
-        Canvas canvas(width, Drawn(text).cy, background);
+        ColourCanvas canvas(width, Drawn(text).cy, background);
         HGDIOBJ old = SelectObject(canvas.Dc(), font_);
         SetBkMode(canvas.Dc(), TRANSPARENT);
         SetTextColor(canvas.Dc(), RGB(0, 0, 0));

@@ -1,4 +1,5 @@
 #include "tools/harness/Boxes_win.h"
+#include "tools/harness/Canvas_win.h"
 #include "tools/harness/WindowSearch_win.h"
 
 #include <cstdint>
@@ -28,61 +29,13 @@ const Candidate Candidates[] = {
 // Pixels as 0x00RRGGBB, row by row from the top.
 using Pixels = std::vector<std::uint32_t>;
 
-// A 32-bit top-down bitmap selected into a memory DC, read back as Pixels.
-class Canvas {
-  public:
-    Canvas(int width, int height) : width_(width), height_(height) {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        dc_ = CreateCompatibleDC(nullptr);
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-        if (bitmap_)
-            old_ = SelectObject(dc_, bitmap_);
-    }
-    ~Canvas() {
-        if (bitmap_) {
-            SelectObject(dc_, old_);
-            DeleteObject(bitmap_);
-        }
-        DeleteDC(dc_);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    bool Ok() const { return bitmap_ != nullptr; }
-    HDC Dc() const { return dc_; }
-    Pixels Read() const {
-        GdiFlush();
-        const auto* p = static_cast<const std::uint32_t*>(bits_);
-        Pixels pixels(p, p + static_cast<std::size_t>(width_) * height_);
-        for (auto& pixel : pixels)
-            pixel &= 0x00FFFFFF;
-        return pixels;
-    }
-
-  private:
-    int width_, height_;
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-    void* bits_ = nullptr;
-};
-
 // The icon drawn as a static control draws it: the background filled, the icon stretched over
 // the whole client area.
 Pixels Draw(HICON icon, int width, int height, COLORREF background) {
     Canvas canvas(width, height);
     if (!canvas.Ok())
         return {};
-    HBRUSH brush = CreateSolidBrush(background);
-    RECT all = {0, 0, width, height};
-    FillRect(canvas.Dc(), &all, brush);
-    DeleteObject(brush);
+    canvas.Fill(background);
     DrawIconEx(canvas.Dc(), 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
     return canvas.Read();
 }
@@ -91,11 +44,7 @@ Pixels Draw(HICON icon, int width, int height, COLORREF background) {
 Pixels Capture(const RECT& onScreen) {
     const int width = onScreen.right - onScreen.left, height = onScreen.bottom - onScreen.top;
     Canvas canvas(width, height);
-    HDC screen = GetDC(nullptr);
-    const bool copied = canvas.Ok() && BitBlt(canvas.Dc(), 0, 0, width, height, screen,
-                                              onScreen.left, onScreen.top, SRCCOPY);
-    ReleaseDC(nullptr, screen);
-    return copied ? canvas.Read() : Pixels{};
+    return canvas.Ok() && canvas.CopyFromScreen(onScreen) ? canvas.Read() : Pixels{};
 }
 
 COLORREF AsColorRef(std::uint32_t pixel) {
@@ -113,12 +62,18 @@ SystemIcon Match(const Pixels& seen, int width, int height, COLORREF background)
 
 const char* SystemIconName(SystemIcon icon) {
     switch (icon) {
-    case SystemIcon::None: return "no icon";
-    case SystemIcon::Stop: return "the stop icon";
-    case SystemIcon::Question: return "the question icon";
-    case SystemIcon::Warning: return "the warning icon";
-    case SystemIcon::Information: return "the information icon";
-    case SystemIcon::Other: return "an icon that is none of the system's";
+    case SystemIcon::None:
+        return "no icon";
+    case SystemIcon::Stop:
+        return "the stop icon";
+    case SystemIcon::Question:
+        return "the question icon";
+    case SystemIcon::Warning:
+        return "the warning icon";
+    case SystemIcon::Information:
+        return "the information icon";
+    case SystemIcon::Other:
+        return "an icon that is none of the system's";
     }
     return "?";
 }
@@ -143,7 +98,8 @@ HWND BoxIconControl(HWND box) {
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         DWORD_PTR icon = 0;
         if (IsStatic(child) && IsIconStyle(child) && IsWindowVisible(child) &&
-            SendMessageTimeoutA(child, STM_GETICON, 0, 0, SMTO_NORMAL, WindowReadCeilingMs, &icon) &&
+            SendMessageTimeoutA(child, STM_GETICON, 0, 0, SMTO_NORMAL, WindowReadCeilingMs,
+                                &icon) &&
             icon != 0)
             return child;
     }
@@ -157,8 +113,8 @@ SystemIcon IconOfHandle(HICON icon, int width, int height) {
         const HICON system = LoadIconA(nullptr, candidate.resource);
         bool same = true;
         for (COLORREF background : backgrounds)
-            same = same && Draw(icon, width, height, background) ==
-                               Draw(system, width, height, background);
+            same = same &&
+                   Draw(icon, width, height, background) == Draw(system, width, height, background);
         if (same)
             return candidate.icon;
     }
