@@ -235,33 +235,37 @@ std::string ConsoleHost() {
 }
 
 // Once the program is killed, what it started runs to its end: nothing may write any more when
-// the disk is looked at. Two leftovers of Wine's are ended with the job after a minute, as a power
-// cut would end them, since under Wine on a loaded machine each is now and then left running for
-// good when its starter is killed just as it starts it: the compiler, as a process that never
-// runs (and so never writes its entry in the stand-in's log), and the program's console host,
-// waiting for a program that has gone. They never write into the installation. Anything else
-// still running, or the compiler once its run has begun, gets the whole ceiling of a loaded
-// machine, and then fails the case, named.
+// the disk is looked at. Two leftovers of Wine's are ended with the job, as a power cut would end
+// them, as soon as nothing else of the job runs, since under Wine on a loaded machine each is now
+// and then left running for good when its starter is killed just as it starts it: the compiler, as
+// a process that has not begun its run (and so has not written its entry in the stand-in's log),
+// and the program's console host, waiting for a program that has gone. Neither writes into the
+// installation. Anything else still running, or the compiler once its run has begun, gets the
+// whole ceiling of a loaded machine, and then fails the case, named.
 void WaitForTheJob(const ChildProcess& child, const SampleInstallation& install) {
-    constexpr DWORD GraceMs = 60 * 1000;
-    if (child.WaitForJobEmpty(GraceMs))
-        return;
-    const auto running = child.RunningImages();
-    const bool compilerNeverRan = !CompilerLogged(install);
-    const bool onlyLeftovers =
-        running && !running->empty() &&
-        std::all_of(running->begin(), running->end(), [&](const std::string& image) {
-            return (compilerNeverRan && SamePath(image, install.CompilerFile())) ||
-                   SamePath(image, ConsoleHost());
-        });
-    if (onlyLeftovers) {
+    const auto onlyLeftovers = [&] {
+        const auto running = child.RunningImages();
+        const bool compilerNotBegun = !CompilerLogged(install);
+        return running && !running->empty() &&
+               std::all_of(running->begin(), running->end(), [&](const std::string& image) {
+                   return (compilerNotBegun && SamePath(image, install.CompilerFile())) ||
+                          SamePath(image, ConsoleHost());
+               });
+    };
+    bool leftovers = false;
+    const bool settled = WaitFor([&] {
+        if (child.WaitForJobEmpty(0))
+            return true;
+        leftovers = onlyLeftovers();
+        return leftovers;
+    });
+    if (settled && leftovers) {
         testing::Test::RecordProperty("ended_with_the_job", child.JobMembersText());
         child.EndJob();
         ASSERT_TRUE(child.WaitForJobEmpty()) << child.JobMembersText();
         return;
     }
-    ASSERT_TRUE(child.WaitForJobEmpty())
-        << "still running after the kill: " << child.JobMembersText();
+    ASSERT_TRUE(settled) << "still running after the kill: " << child.JobMembersText();
 }
 
 // How one kill went.
